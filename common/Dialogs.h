@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// Every modal message box and file dialog of the program goes through here,
+// so that tests and the command-line tool can answer them. Without a handler
+// the standard static Qt dialogs are shown.
+namespace Dialogs {
+
+// The title of every message box.
+QString title();
+
+enum class Kind { Information, Question, OpenFile, SaveFile };
+
+struct Prompt
+{
+    Kind kind = Kind::Information;
+    QPointer<QWidget> parent;
+    QString title;   // message boxes
+    QString text;    // message boxes
+    QString caption; // file dialogs
+    QString dir;     // file dialogs
+    QString filter;  // file dialogs
+};
+
+struct Answer
+{
+    bool accepted = false; // OK for a question; a chosen file for a dialog
+    QString path;          // file dialogs
+};
+
+class Handler
+{
+public:
+    virtual ~Handler() = default;
+    virtual Answer answer(const Prompt& prompt) = 0;
+};
+
+// Installs a handler (null restores the standard dialogs); returns the previous one.
+Handler* setHandler(Handler* handler);
+
+// Information box, single button OK.
+void information(QWidget* parent, const QString& text);
+// Question box with OK and Cancel, Cancel the default; true only on OK.
+bool question(QWidget* parent, const QString& text);
+// Standard open and save dialogs; a null string when cancelled.
+QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+} // namespace Dialogs

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui_FirmwareWidget.h"
+
+#include <QWidget>
+
+// The tab page from which the device's firmware is updated.
+class FirmwareWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FirmwareWidget(QWidget* parent = nullptr);
+    ~FirmwareWidget() override;
+
+private:
+    Ui::FirmwareWidgetClass ui;
+};

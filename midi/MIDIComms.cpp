@@ -1,0 +1,43 @@
+#include "midi/MIDIComms.h"
+
+MIDIComms::MIDIComms()
+    : Singleton<MIDIComms>(this)
+{
+}
+
+MIDIComms::~MIDIComms()
+{
+    withdraw();
+}
+
+void MIDIComms::openInput(int) {}
+void MIDIComms::openOutput(int) {}
+void MIDIComms::closeInput() {}
+void MIDIComms::closeOutput() {}
+void MIDIComms::sendSysEx(const std::uint8_t*, std::uint32_t, bool) {}
+bool MIDIComms::isInputOpen() { return false; }
+bool MIDIComms::isOutputOpen() { return false; }
+void MIDIComms::inputPortNames(QVector<QString>&) {}
+void MIDIComms::outputPortNames(QVector<QString>&) {}
+void MIDIComms::openPortsByName(QString, QString) {}
+bool MIDIComms::isDevicePresent() { return true; }
+bool MIDIComms::canPollDevice() { return true; }
+
+std::mutex& MIDIComms::sendLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void MIDIComms::withdraw()
+{
+    std::lock_guard<std::mutex> guard(sendLock());
+    releaseInstance(this);
+}
+
+void MIDIComms::sendToDevice(const std::uint8_t* bytes, std::uint32_t length)
+{
+    std::lock_guard<std::mutex> guard(sendLock());
+    if (MIDIComms* service = instance())
+        service->sendSysEx(bytes, length, false);
+}

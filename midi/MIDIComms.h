@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/Singleton.h"
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <mutex>
+
+// The MIDI port service: lists ports by name, keeps at most one input and one
+// output open, sends System Exclusive messages and hands received ones to the
+// incoming decoder. Every operation does nothing (or answers a fixed value)
+// unless a binding overrides it. Constructing a service registers it as the
+// one instance; destroying it clears the registration.
+class MIDIComms : public Singleton<MIDIComms>
+{
+public:
+    MIDIComms();
+    ~MIDIComms() override;
+
+    virtual void openInput(int port);
+    virtual void openOutput(int port);
+    virtual void closeInput();
+    virtual void closeOutput();
+    virtual void sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool rethrow);
+    virtual bool isInputOpen();
+    virtual bool isOutputOpen();
+    virtual void inputPortNames(QVector<QString>& names);
+    virtual void outputPortNames(QVector<QString>& names);
+    virtual void openPortsByName(QString inputName, QString outputName);
+    virtual bool isDevicePresent();
+    virtual bool canPollDevice();
+
+    // Sends through the registered service, if there is one. The look-up and
+    // the send happen under the hand-over lock that withdrawing a service also
+    // takes, so a send racing with the destruction of the service sends nothing
+    // and never reaches a destroyed object. Safe from any thread.
+    static void sendToDevice(const std::uint8_t* bytes, std::uint32_t length);
+
+protected:
+    // Makes this service unreachable for senders: after it returns no send is
+    // running on this object and none can start. Bindings call it first in
+    // their destructor, before closing any port (closing may wait for a
+    // receive callback that is itself waiting to send).
+    void withdraw();
+
+    // The lock every send holds for the copy and the hand-over to the port.
+    static std::mutex& sendLock();
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "common/Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <mutex>
+
+// Answers the program's message boxes and file dialogs in tests and records
+// every prompt. Information boxes are answered OK; questions and file dialogs
+// take the scripted answers in order, and one that nobody scripted fails the
+// running test and is answered Cancel. Each answer lets the event loop run
+// once, as a real modal box would.
+class ScriptedDialogs : public Dialogs::Handler
+{
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void answerQuestion(bool ok);
+    // A null or empty path cancels the dialog.
+    void answerFile(const QString& path);
+
+    QList<Dialogs::Prompt> prompts() const;
+    // The texts of the message boxes, in order.
+    QStringList texts() const;
+    int pendingAnswers() const;
+    void clear();
+
+    Dialogs::Answer answer(const Dialogs::Prompt& prompt) override;
+
+private:
+    mutable std::mutex mLock;
+    std::deque<Dialogs::Answer> mAnswers;
+    QList<Dialogs::Prompt> mPrompts;
+    Dialogs::Handler* mPrevious;
+};
