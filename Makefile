@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR ?= build/release
 TEST_DIR ?= build/test
 
-.PHONY: all run test build build-test deps-build deps-test bench screenshots clean
+.PHONY: all run test build build-test deps-build deps-test bench fuzz screenshots clean
 
 all: build
 
@@ -32,6 +32,14 @@ build-test: deps-test $(TEST_DIR)/CMakeCache.txt
 
 test: build-test
 	scripts/test.sh $(TEST_DIR)
+
+# Benchmarks on the release build (scripts/bench.sh).
+bench: build
+	scripts/bench.sh $(BUILD_DIR)
+
+# The fuzz targets, built with clang in build/fuzz, each run for a while.
+fuzz: deps-test
+	scripts/fuzz.sh
 
 screenshots: build
 	scripts/screenshots.sh $(BUILD_DIR) build/screenshots
