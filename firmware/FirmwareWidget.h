@@ -13,6 +13,10 @@ public:
     explicit FirmwareWidget(QWidget* parent = nullptr);
     ~FirmwareWidget() override;
 
+private slots:
+    void QVNConnected(bool state);
+    void FirmwareUpdateComplete(bool state);
+
 private:
     Ui::FirmwareWidgetClass ui;
 };
