@@ -46,12 +46,8 @@ class TransferOutTest : public QObject
     // Waits until the worker has sent the last packet of `pages` pages.
     bool waitForPages(int pages)
     {
-        QTest::qWaitFor([&] {
-            const QList<SentPage> sent = sentPages(mBus->messages());
-            return sent.size() >= pages && !sent.last().packetNumbers.isEmpty()
-                && sent.last().packetNumbers.last() == SysEx::LAST_PACKET_ID;
-        });
-        return sentPages(mBus->messages()).size() == pages;
+        auto bus = mBus;
+        return ::waitForPages([bus] { return bus->messages(); }, pages).size() == pages;
     }
     QString firmwareFile(int dataBytes)
     {

@@ -3,6 +3,8 @@
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferBuffer.h"
 
+#include <QTest>
+
 QList<SentPage> sentPages(const std::vector<std::vector<std::uint8_t>>& messages)
 {
     QList<SentPage> pages;
@@ -32,4 +34,17 @@ QList<SentPage> sentPages(const std::vector<std::vector<std::uint8_t>>& messages
         }
     }
     return pages;
+}
+
+QList<SentPage> waitForPages(const std::function<std::vector<std::vector<std::uint8_t>>()>& messages, int count,
+                             int timeoutMs)
+{
+    QTest::qWaitFor(
+        [&] {
+            const QList<SentPage> sent = sentPages(messages());
+            return sent.size() >= count && !sent.last().packetNumbers.isEmpty()
+                && sent.last().packetNumbers.last() == SysEx::LAST_PACKET_ID;
+        },
+        timeoutMs);
+    return sentPages(messages());
 }

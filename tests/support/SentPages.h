@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The pages of an upload as they went out: each page header with the data
@@ -20,3 +21,8 @@ struct SentPage
 };
 
 QList<SentPage> sentPages(const std::vector<std::vector<std::uint8_t>>& messages);
+
+// Runs the event loop until `count` pages went out and the last of them is
+// whole (its last packet sent), or `timeoutMs` passed; returns the pages.
+QList<SentPage> waitForPages(const std::function<std::vector<std::vector<std::uint8_t>>()>& messages, int count,
+                             int timeoutMs = 5000);
