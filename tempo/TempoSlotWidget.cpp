@@ -13,3 +13,25 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
 }
 
 TempoSlotWidget::~TempoSlotWidget() = default;
+
+const TempoEvents* TempoSlotWidget::collectTempoEvents(const QString& fileName)
+{
+    return TempoConversion::collectTempoEvents(fileName, mMetaEvents) ? &mMetaEvents : nullptr;
+}
+
+void TempoSlotWidget::convertToTempoMap(const QString& fileName, const TempoEvents& events)
+{
+    TempoConversion::convertToTempoMap(fileName, events, mTempoMap);
+    emit sigTempoMapLoaded(BYTEu(mSlotID));
+}
+
+void TempoSlotWidget::writeMapItems(std::uint16_t tempo, std::uint8_t numerator, std::uint8_t exponent,
+                                    std::uint64_t repeats)
+{
+    TempoConversion::writeMapItems(mTempoMap, tempo, numerator, exponent, repeats);
+}
+
+void TempoSlotWidget::dumpTempoMap()
+{
+    TempoConversion::dumpTempoMap(mTempoMap);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/TempoMapItem.h"
+#include "common/Types.h"
+#include "tempo/TempoConversion.h"
 #include "ui_TempoSlotWidget.h"
 
 #include <QWidget>
@@ -13,6 +16,19 @@ public:
     explicit TempoSlotWidget(QWidget* parent = nullptr);
     ~TempoSlotWidget() override;
 
+    // The conversion of a MIDI file into this slot: the file's kept events
+    // (null when it is not valid or keeps none), then the map made of them.
+    const TempoEvents* collectTempoEvents(const QString& fileName);
+    void convertToTempoMap(const QString& fileName, const TempoEvents& events);
+    void writeMapItems(std::uint16_t tempo, std::uint8_t numerator, std::uint8_t exponent, std::uint64_t repeats);
+    void dumpTempoMap();
+
+signals:
+    void sigTempoMapLoaded(BYTEu slotID);
+
 private:
     Ui::TempoSlotWidgetClass ui;
+    int mSlotID = 0;
+    TempoMap mTempoMap;
+    TempoEvents mMetaEvents;
 };

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+// Reads Standard MIDI Files: checks the header, indexes the track chunks and
+// hands out the events of any track one at a time with their delta times,
+// following the tempo to keep each track's current seconds per tick.
+//
+// The file is mapped (or read) once at construction and parsed from memory;
+// tracks may be read in any interleaving. The reader never throws: problems
+// are debug log lines, and a file refused while opening leaves it not valid.
+class MidiFileIn
+{
+public:
+    // Opens `path` (any characters the file system takes).
+    explicit MidiFileIn(const QString& path);
+    // Reads the file's bytes from memory; `name` is used in the log lines.
+    MidiFileIn(const QByteArray& bytes, const QString& name);
+    ~MidiFileIn();
+
+    MidiFileIn(const MidiFileIn&) = delete;
+    MidiFileIn& operator=(const MidiFileIn&) = delete;
+
+    bool isValid() const { return mValid; }
+    // Ticks per quarter note; for a time-code file, ticks per second.
+    double tickRate() const { return mTickRate; }
+    bool isTimeCode() const { return mTimeCodeFile; }
+    int format() const { return mFormat; }
+    unsigned trackCount() const { return mTrackCount; }
+    int division() const { return mDivision; }
+
+    // Fills `event` with the next event of `track` as it stands in the file
+    // (a running status made explicit) and returns its delta time. An empty
+    // event with 0 means the track is used up or cannot be read further.
+    std::uint32_t getNextEvent(QByteArray& event, unsigned track);
+    double getTickSeconds(unsigned track) const;
+    // Back to the track's first event.
+    void resetTrack(unsigned track);
+
+    // The tick at which `track` ends: its first end-of-track event, or its
+    // last readable event when it has none. Leaves the track's state alone.
+    std::uint64_t trackEndTick(unsigned track) const;
+
+private:
+    struct Track
+    {
+        qint64 firstEvent = 0;
+        qint64 length = 0;
+        qint64 position = 0;
+        double secondsPerTick = 0;
+        std::uint32_t tickCounter = 0;
+        std::uint32_t tempoIndex = 0;
+        std::uint8_t runningStatus = 0;
+    };
+    struct TempoChange
+    {
+        std::uint32_t tick;
+        double secondsPerTick;
+    };
+    // Where one event lies: an optional running status byte that the file
+    // leaves out, then bytes [begin, end) of the file.
+    struct EventSpan
+    {
+        std::uint32_t delta = 0;
+        std::uint8_t impliedStatus = 0;
+        qint64 begin = 0;
+        qint64 end = 0;
+    };
+
+    void open();
+    bool readHeader();
+    bool indexTracks();
+    void buildTempoList();
+    // Parses the event at `position` under `runningStatus` (both updated);
+    // false when the bytes cannot be read as an event.
+    bool parseEvent(qint64& position, std::uint8_t& runningStatus, EventSpan& span) const;
+    bool readVarLength(qint64& position, std::uint32_t& value) const;
+    bool exhausted(const Track& track) const { return track.position - track.firstEvent >= track.length; }
+    void updateTickSeconds(Track& track, const QByteArray& event, std::uint32_t delta);
+    std::uint32_t readBig(qint64 position, int count) const;
+
+    QString mName;
+    QFile mFile;
+    QByteArray mOwnedBytes;
+    const std::uint8_t* mBytes = nullptr;
+    qint64 mSize = 0;
+
+    double mTickRate = 0;
+    unsigned mTrackCount = 0;
+    int mFormat = 0;
+    int mDivision = 0;
+    bool mTimeCode = false;     // also set while the tempo list is built
+    bool mTimeCodeFile = false; // the division is in time-code form
+    bool mValid = false;
+    bool mFailed = false;       // once a read failed, every later read fails
+    QVector<Track> mTracks;
+    QVector<TempoChange> mTempoList;
+};
+
+// Whether `path` names a valid Standard MIDI File.
+bool probeMidiFile(const QString& path);

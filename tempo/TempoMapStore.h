@@ -1,0 +1,105 @@
+#pragma once
+
+#include "common/TempoMapItem.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryFile>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+
+// One slot as a slot row hands it over for an image.
+struct TempoSlotRecord
+{
+    TempoMap items;
+    QByteArray name; // exactly 16 bytes (TempoMapStore::nameField)
+    bool loop = false;
+    int countIn = 0;
+};
+
+// One slot read back out of an image.
+struct StoredSlot
+{
+    TempoMap items;
+    QByteArray name;       // the 16-byte field as stored
+    bool hasFlags = false; // version 2 carries loop and count-in, version 1 does not
+    bool loop = false;
+    int countIn = 0;
+
+    // The name up to its first NUL (a 16-character name has none).
+    QString nameText() const;
+};
+
+// The tempo-map image: the nine slots in the one layout that is sent to the
+// device, received from it and kept in backup files (".qvn"). Version 2 is
+// written; versions 1 and 2 are read. A store lives for one operation.
+//
+// Version 2: "QVN", 2, total length (16 bits), 9, 0, then nine 24-byte slot
+// entries (offset and length of the items in the data area, 16-byte name,
+// flags: bit 7 loop, bits 0-6 count-in, 3 reserved bytes), then the data
+// area: the items of the non-empty slots in slot order. Version 1: "QVN", 1,
+// 4 bytes, nine 20-byte entries without flags, then the data area.
+class TempoMapStore
+{
+public:
+    static constexpr int kHeaderSize = 224, kLegacyHeaderSize = 188, kSlotCount = 9;
+    static constexpr int kNameSize = 16;
+    static constexpr int kEntrySize = 24, kLegacyEntrySize = 20, kEntriesOffset = 8;
+    // The image's total length is a 16-bit field.
+    static constexpr int kMaxDataSize = 0xFFFF - kHeaderSize;
+
+    TempoMapStore();
+    ~TempoMapStore();
+
+    TempoMapStore(const TempoMapStore&) = delete;
+    TempoMapStore& operator=(const TempoMapStore&) = delete;
+
+    // Nine records, slot 1 first. A set larger than an image can hold gives
+    // no data area.
+    void buildFromSlots(const QVector<TempoSlotRecord>& records);
+    // The built image into the temporary file, left open; false when nothing
+    // was written (no data).
+    bool writeTemporaryFile();
+    QTemporaryFile& temporaryFile() { return mTemporaryFile; }
+    // The built image into a backup file, replacing it whole or not at all;
+    // true only when the file was written.
+    bool saveToFile(const QString& path);
+
+    // An image of version 1 or 2; true when a data area was taken. A damaged
+    // image (a slot outside the data area, a length that is not whole items)
+    // is not taken at all.
+    bool loadFromFile(const QString& path);
+    bool loadFromReceived(const std::uint8_t* bytes, int length);
+    void release();
+
+    int version() const { return mVersion; } // 0, 1 or 2
+    const std::uint8_t* imageHeader() const { return mImageHeader; }
+    const std::uint8_t* legacyHeader() const { return mLegacyHeader; }
+    const std::uint8_t* dataArea() const;    // null when there is none
+    int dataSize() const { return mDataSize; }
+    bool hasDataArea() const { return mHasData; }
+    // The nine slots; empty when there is no data area.
+    QVector<StoredSlot> storedSlots() const;
+
+    // Latin-1 ('?' for other characters), cut or NUL-padded to 16 bytes.
+    static QByteArray nameField(const QString& name);
+
+private:
+    // Checks `image` and takes its header; the data area is what follows it.
+    bool takeImage(const std::uint8_t* image, qint64 length);
+    bool writeImage(QIODevice& device) const;
+    bool hasImageToWrite() const;
+
+    int mDataSize = 0;
+    QTemporaryFile mTemporaryFile;
+    std::unique_ptr<QFile> mBackupFile;
+    QByteArray mOwnData;
+    const std::uint8_t* mMappedData = nullptr;
+    bool mHasData = false;
+    std::uint8_t mImageHeader[kHeaderSize];
+    std::uint8_t mLegacyHeader[kLegacyHeaderSize];
+    int mVersion = 0;
+};
