@@ -6,6 +6,7 @@
 #include "support/RecordingComms.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SentPages.h"
+#include "tempo/TempoMapStore.h"
 #include "transfer/FileManager.h"
 #include "transfer/PageCrc.h"
 #include "transfer/SysExCodec.h"
@@ -48,6 +49,18 @@ class TransferOutTest : public QObject
     {
         auto bus = mBus;
         return ::waitForPages([bus] { return bus->messages(); }, pages).size() == pages;
+    }
+    // A store of `items` items in slot 1, its temporary file written.
+    static TempoMapStore* storeOf(int items)
+    {
+        QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
+        for (int i = 0; i < items; ++i)
+            records[0].items << TempoMapItems::pack(0x42, 1, std::uint16_t(12000 + i));
+        for (TempoSlotRecord& record : records)
+            record.name = TempoMapStore::nameField(record.items.isEmpty() ? "empty" : "song");
+        auto* store = new TempoMapStore;
+        store->buildFromSlots(records);
+        return store;
     }
     QString firmwareFile(int dataBytes)
     {
@@ -211,6 +224,67 @@ private slots:
         mFiles->restartFirmwareUpload();
         QVERIFY(waitForPages(1));
         QCOMPARE(sentPages(mBus->messages()).at(0).bytes, data.left(lengths[0]));
+    }
+
+    void tempoMapPages_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("3000 bytes") << (3000 - 224) / 4 << QList<int>{1024, 1024, 952};
+        QTest::newRow("four whole pages") << (4096 - 224) / 4 << QList<int>{1024, 1024, 1024, 1024};
+        QTest::newRow("one short page") << 3 << QList<int>{236};
+    }
+    void tempoMapPages()
+    {
+        QFETCH(int, items);
+        QFETCH(QList<int>, lengths);
+        connectDevice();
+        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
+        TempoMapStore* store = storeOf(items);
+        QVERIFY(store->writeTemporaryFile());
+        const QString tempName = store->temporaryFile().fileName();
+        QFile written(tempName);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray image = written.readAll();
+        QCOMPARE(image.size(), 224 + 4 * items);
+
+        QVERIFY(mFiles->startTempoMapUpload(store));
+        for (int p = 0; p < lengths.size(); ++p) {
+            QVERIFY(waitForPages(p + 1));
+            deviceAnswers(MSG_ACK, p + 1 < lengths.size() ? CMD_REQUEST_NEXT_PAGE : CMD_FIRMWARE_TRANSFER_COMPLETE);
+        }
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(complete.at(0).at(0).toBool(), false);
+        QCOMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer successful"});
+        QVERIFY(!mFiles->hasSource());
+        QVERIFY(!QFile::exists(tempName)); // the store went with the transfer
+
+        const QList<SentPage> pages = sentPages(mBus->messages());
+        QCOMPARE(pages.size(), lengths.size());
+        QByteArray sent;
+        for (int p = 0; p < pages.size(); ++p) {
+            QCOMPARE(pages[p].kind, int(CMD_TEMPOMAP_PAGE_HEADER));
+            QCOMPARE(pages[p].page, p);
+            QCOMPARE(pages[p].lastPage, lengths.size() - 1);
+            QCOMPARE(pages[p].bytes.size(), lengths[p]);
+            sent += pages[p].bytes;
+        }
+        QCOMPARE(sent, image);
+        for (const auto& message : mBus->messages())
+            if (message[7] != CMD_TEMPOMAP_PAGE_HEADER)
+                QCOMPARE(int(message[7]), int(CMD_TEMPOMAP_PAGE_DATA));
+    }
+
+    void refusedTempoMapUpload()
+    {
+        connectDevice();
+        TempoMapStore* store = storeOf(10);
+        QVERIFY(store->writeTemporaryFile());
+        QVERIFY(mFiles->startTempoMapUpload(store));
+        QVERIFY(waitForPages(1));
+        deviceAnswers(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer failed"});
+        QVERIFY(!mFiles->hasSource());
     }
 
     void refusedPageIsSentAgain()

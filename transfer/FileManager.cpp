@@ -2,10 +2,12 @@
 
 #include "common/Log.h"
 #include "firmware/FirmwareImage.h"
+#include "tempo/TempoMapStore.h"
 #include "transfer/PageCrc.h"
 #include "transfer/TransferOutManager.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 FileManager::FileManager()
     : Singleton<FileManager>(this)
@@ -67,6 +69,36 @@ void FileManager::beginFirmwareTransfer()
         out->endTransferNothingToSend();
 }
 
+bool FileManager::startTempoMapUpload(TempoMapStore* store)
+{
+    releaseSource(false);
+    if (!store)
+        return false;
+    mTempoMapStore = store;
+    QTemporaryFile& file = store->temporaryFile();
+    mSourceFile = &file;
+    // Reopened read-only: the store wrote it and left it open for writing.
+    file.close();
+    if (!static_cast<QFile&>(file).open(QIODevice::ReadOnly)) {
+        QVN_LOG << "FileManager: cannot open" << file.fileName();
+        releaseSource(false);
+        return false;
+    }
+    const std::int64_t size = file.size();
+    TransferOutManager* out = TransferOutManager::instance();
+    if (out)
+        out->beginTransfer(int(size), TransferOutManager::TRANSFER_TEMPOMAP);
+    unmapPage();
+    mOffset = 0;
+    mPageIndex = 0;
+    mLastPageIndex = lastPageIndex(size);
+    if (sendPage())
+        return true;
+    if (out)
+        out->endTransferNothingToSend();
+    return false;
+}
+
 bool FileManager::sendPage()
 {
     if (!mSourceFile || !mSourceFile->isOpen())
@@ -125,7 +157,11 @@ void FileManager::unmapPage()
 void FileManager::releaseSource(bool keepFile)
 {
     unmapPage();
-    if (mSourceFile) {
+    if (mTempoMapStore) {
+        delete mTempoMapStore; // its temporary file goes with it
+        mTempoMapStore = nullptr;
+        mSourceFile = nullptr;
+    } else if (mSourceFile) {
         mSourceFile->close();
         if (!keepFile) {
             delete mSourceFile;
