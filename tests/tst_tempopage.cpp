@@ -1,9 +1,8 @@
 // The tempo-map page on its own, through the dialog seam and a recording
 // port service: space and buttons, Sync, Clear All, backups, the device's
 // maps and slot names in the rows.
-#include "support/DeviceMessages.h"
+#include "support/DeviceTalk.h"
 #include "support/FirmwareFiles.h"
-#include "support/RecordingComms.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SentPages.h"
 #include "support/TempoFiles.h"
@@ -76,11 +75,7 @@ class TempoPageTest : public QObject
     Q_OBJECT
 
     QTemporaryDir mDir;
-    std::shared_ptr<RecordingComms::Bus> mBus;
-    RecordingComms* mComms = nullptr;
-    FileManager* mFiles = nullptr;
-    TransferOutManager* mOut = nullptr;
-    TransferInManager* mIn = nullptr;
+    DeviceTalk* mTalk = nullptr;
     ScriptedDialogs* mDialogs = nullptr;
     TempoWidget* mPage = nullptr;
 
@@ -111,20 +106,11 @@ class TempoPageTest : public QObject
     {
         return FirmwareFiles::write(mDir.path(), name, bytes);
     }
-    void deviceSends(const DeviceMessages::Message& message)
-    {
-        mIn->decodeMessage(message.data(), int(message.size()));
-    }
-    void connectDevice()
-    {
-        mOut->sendConnectRequest();
-        deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED));
-        QTRY_VERIFY(mOut->isConnected());
-        mBus->clear();
-    }
+    void deviceSends(const DeviceMessages::Message& message) { mTalk->deviceSends(message); }
+    void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     QByteArray sentImage(int pages)
     {
-        auto bus = mBus;
+        auto bus = mTalk->bus;
         QByteArray image;
         for (int p = 0; p < pages; ++p) {
             const QList<SentPage> sent = waitForPages([bus] { return bus->messages(); }, p + 1);
@@ -133,7 +119,7 @@ class TempoPageTest : public QObject
             deviceSends(DeviceMessages::answer(MSG_ACK, p + 1 < pages ? CMD_REQUEST_NEXT_PAGE
                                                                       : CMD_FIRMWARE_TRANSFER_COMPLETE));
         }
-        for (const SentPage& page : sentPages(mBus->messages()))
+        for (const SentPage& page : sentPages(mTalk->bus->messages()))
             image += page.bytes;
         return image;
     }
@@ -158,16 +144,7 @@ class TempoPageTest : public QObject
 private slots:
     void init()
     {
-        mBus = std::make_shared<RecordingComms::Bus>();
-        mComms = new RecordingComms(mBus);
-        mComms->openPortsByName("QuavrintSYNC", "QuavrintSYNC");
-        mFiles = new FileManager;
-        mOut = new TransferOutManager;
-        mIn = new TransferInManager;
-        connect(mIn, &TransferInManager::sigOnSysExCommandAck, mOut, &TransferOutManager::OnSigSysExCommandAck,
-                Qt::QueuedConnection);
-        connect(mIn, &TransferInManager::sigOnSysExCommandNack, mOut, &TransferOutManager::OnSigSysExCommandNack,
-                Qt::QueuedConnection);
+        mTalk = new DeviceTalk;
         mDialogs = new ScriptedDialogs;
         mPage = new TempoWidget;
         mPage->show();
@@ -176,10 +153,7 @@ private slots:
     {
         delete mPage;
         delete mDialogs;
-        delete mIn;
-        delete mOut;
-        delete mFiles;
-        delete mComms;
+        delete mTalk;
     }
 
     void freshPage()
@@ -222,12 +196,12 @@ private slots:
 
     void connectionEnabling()
     {
-        QSignalSpy connected(mOut, &TransferOutManager::sigQVNConnected);
+        QSignalSpy connected(mTalk->out, &TransferOutManager::sigQVNConnected);
         connectDevice();
         // Connecting enables Sync even with all rows empty.
         QCOMPARE(totalButtons(), (QList<bool>{true, true, false}));
         QVERIFY(loadFile()->isEnabled());
-        mOut->sendConnectRequest(); // the next probe: not connected
+        mTalk->out->sendConnectRequest(); // the next probe: not connected
         QCOMPARE(connected.last().at(0).toBool(), false);
         QVERIFY(sync()->isEnabled());
         QVERIFY(loadFile()->isEnabled());
@@ -247,7 +221,7 @@ private slots:
         row(0)->setCountInAndLoop(0x84);
         row(8)->setCountInAndLoop(0x02);
         const QVector<TempoSlotRecord> before = rows();
-        mBus->clear();
+        mTalk->bus->clear();
 
         mDialogs->answerQuestion(ok);
         QTest::mouseClick(clearButton(), Qt::LeftButton);
@@ -255,13 +229,13 @@ private slots:
         QCOMPARE(mDialogs->prompts().last().parent.data(), mPage);
         if (!ok) {
             compareRows(before);
-            QVERIFY(mBus->messages().empty());
+            QVERIFY(mTalk->bus->messages().empty());
             return;
         }
         compareRows(TempoFiles::nineSlots({}));
         QCOMPARE(bar(), 0);
         QCOMPARE(totalButtons(), (QList<bool>{false, false, false}));
-        QCOMPARE(mBus->codes(), QList<int>{CMD_CLEAR_TEMPOMAPS});
+        QCOMPARE(mTalk->bus->codes(), QList<int>{CMD_CLEAR_TEMPOMAPS});
     }
 
     void loadBackups_data()
@@ -421,14 +395,14 @@ private slots:
         row(1)->setCountInAndLoop(0x84);
         connectDevice();
         QTest::mouseClick(sync(), Qt::LeftButton);
-        QVERIFY(mOut->isTransferring());
+        QVERIFY(mTalk->out->isTransferring());
 
         const auto expected = TempoFiles::nineSlots(
             {{1, rowRecord(3, "Verse", true, 4)}, {6, rowRecord(290, "Whole show")}});
         QCOMPARE(sentImage(2), TempoFiles::image(expected)); // 224 + 1172 bytes: two pages
-        QTRY_VERIFY(!mOut->isTransferring());
+        QTRY_VERIFY(!mTalk->out->isTransferring());
         QCOMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer successful"});
-        QVERIFY(!mFiles->hasSource());
+        QVERIFY(!mTalk->files->hasSource());
         QVERIFY(row(1)->isMarked()); // names stay red after a Sync
     }
 
@@ -450,10 +424,10 @@ private slots:
         QVERIFY(sync()->isEnabled()); // connecting enables it whatever the total
         QTest::mouseClick(sync(), Qt::LeftButton);
         QCOMPARE(mDialogs->texts(), QStringList{message});
-        QVERIFY(!mOut->isTransferring());
-        QVERIFY(!mFiles->hasSource());
+        QVERIFY(!mTalk->out->isTransferring());
+        QVERIFY(!mTalk->files->hasSource());
         QTest::qWait(20);
-        QVERIFY(mBus->messages().empty());
+        QVERIFY(mTalk->bus->messages().empty());
     }
 
     void deviceMapsFillTheRows()
@@ -497,10 +471,10 @@ private slots:
     void slotNameReports()
     {
         loadRow(2, 1);
-        emit mOut->setSlotName(QStringLiteral("On the device"), 2);
+        emit mTalk->out->setSlotName(QStringLiteral("On the device"), 2);
         QCOMPARE(row(2)->slotName(), QStringLiteral("On the device"));
         QVERIFY(!row(2)->isMarked());
-        emit mOut->setSlotName(QStringLiteral("nowhere"), 9); // no such row
+        emit mTalk->out->setSlotName(QStringLiteral("nowhere"), 9); // no such row
         for (int i = 0; i < TempoWidget::kSlotCount; ++i)
             QVERIFY(row(i)->slotName() != QStringLiteral("nowhere"));
     }
