@@ -136,7 +136,7 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
             }
         }
         if (latestTrack != 0) {
-            QVN_LOG << "end of song at: " << latest << " (end of track" << latestTrack << ")";
+            QVN_LOG << QStringLiteral("end of song at: %1 (end of track %2)").arg(latest).arg(latestTrack);
             if (ended) {
                 events.last().delta += latest - trackTick;
             } else {
