@@ -106,7 +106,6 @@ bool MidiFileIn::readHeader()
         return false;
     mDivision = std::int16_t(readBig(12, 2));
 
-    mTimeCode = false;
     if ((mDivision & 0x8000) == 0) {
         mTickRate = mDivision & 0x7FFF;
     } else {
@@ -116,7 +115,6 @@ bool MidiFileIn::readHeader()
         mTickRate = frameRate * (mDivision & 0xFF);
         mTimeCode = true;
     }
-    mTimeCodeFile = mTimeCode;
     return true;
 }
 
@@ -130,7 +128,7 @@ bool MidiFileIn::indexTracks()
     qint64 position = 14;
     mTracks.reserve(int(mTrackCount));
     for (unsigned i = 0; i < mTrackCount; ++i) {
-        if (position < 0 || mSize - position < 8 || std::memcmp(mBytes + position, "MTrk", 4) != 0)
+        if (mSize - position < 8 || std::memcmp(mBytes + position, "MTrk", 4) != 0)
             return false;
         Track track;
         track.length = readBig(position + 4, 4);
@@ -151,17 +149,13 @@ void MidiFileIn::buildTempoList()
     if (mFormat != 1 || mTimeCode)
         return;
 
-    // Reading under the time-code flag leaves seconds per tick alone.
-    mTimeCode = true;
-    QByteArray event;
+    // Track 0's tempo changes, of several at one tick the last.
+    Event event;
     std::uint32_t tick = 0;
-    for (;;) {
-        tick += getNextEvent(event, 0);
-        if (event.isEmpty())
-            break;
-        const auto* e = reinterpret_cast<const std::uint8_t*>(event.constData());
-        if (event.size() == 6 && e[0] == 0xFF && e[1] == 0x51 && e[2] == 0x03) {
-            const double seconds = mTickRate > 0 ? 0.000001 * readTempo(e + 3) / mTickRate : 0;
+    while (step(mTracks[0], event)) {
+        tick += event.delta;
+        if (event.status == 0xFF && event.restSize == 5 && event.rest[0] == 0x51 && event.rest[1] == 0x03) {
+            const double seconds = mTickRate > 0 ? 0.000001 * readTempo(event.rest + 2) / mTickRate : 0;
             const TempoChange change{tick, seconds};
             if (tick > mTempoList.last().tick)
                 mTempoList.append(change);
@@ -170,11 +164,6 @@ void MidiFileIn::buildTempoList()
         }
     }
     resetTrack(0);
-    for (Track& track : mTracks) {
-        track.tickCounter = 0;
-        track.tempoIndex = 0;
-    }
-    mTimeCode = false;
 }
 
 bool MidiFileIn::readVarLength(qint64& position, std::uint32_t& value) const
@@ -182,7 +171,7 @@ bool MidiFileIn::readVarLength(qint64& position, std::uint32_t& value) const
     value = 0;
     std::uint8_t byte;
     do {
-        if (position < 0 || position >= mSize)
+        if (position >= mSize)
             return false;
         byte = mBytes[position++];
         value = (value << 7) | (byte & 0x7F);
@@ -190,87 +179,98 @@ bool MidiFileIn::readVarLength(qint64& position, std::uint32_t& value) const
     return true;
 }
 
-bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus, EventSpan& span) const
+bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus, Event& event) const
 {
     qint64 at = position;
-    if (!readVarLength(at, span.delta) || at >= mSize)
+    if (!readVarLength(at, event.delta) || at >= mSize)
         return false;
-    span.impliedStatus = 0;
-    span.begin = at;
-    const std::uint8_t status = mBytes[at++];
+    const std::uint8_t first = mBytes[at];
     qint64 remaining;
-    if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+    if (first == 0xFF || first == 0xF0 || first == 0xF7) {
         // Meta event (status, type) or system exclusive (status): then the
         // length as a variable-length quantity and that many data bytes.
         runningStatus = 0;
-        if (status == 0xFF) {
-            if (at >= mSize)
-                return false;
-            ++at;
-        }
+        event.status = first;
+        event.rest = mBytes + ++at;
+        if (first == 0xFF && at++ >= mSize)
+            return false;
         qint64 lengthEnd = at;
         std::uint32_t length;
         if (!readVarLength(lengthEnd, length))
             return false;
         remaining = (lengthEnd - at) + qint64(length);
-    } else if (status & 0x80) {
-        if (status > 0xF0)
+    } else if (first & 0x80) {
+        if (first > 0xF0)
             return false;
-        runningStatus = status;
-        remaining = isProgramOrPressure(status) ? 1 : 2;
+        runningStatus = event.status = first;
+        event.rest = mBytes + ++at;
+        remaining = isProgramOrPressure(first) ? 1 : 2;
     } else {
+        // A data byte: the running status is implied.
         if (!(runningStatus & 0x80))
             return false;
-        span.impliedStatus = runningStatus;
-        remaining = isProgramOrPressure(runningStatus) ? 0 : 1;
+        event.status = runningStatus;
+        event.rest = mBytes + at;
+        remaining = isProgramOrPressure(runningStatus) ? 1 : 2;
     }
     if (remaining > mSize - at)
         return false;
-    span.end = at + remaining;
-    position = span.end;
+    position = at + remaining;
+    event.restSize = (mBytes + position) - event.rest;
+    return true;
+}
+
+bool MidiFileIn::step(Track& track, Event& event)
+{
+    if (exhausted(track))
+        return false;
+    qint64 position = track.position;
+    if (mFailed || !parseEvent(position, track.runningStatus, event)) {
+        mFailed = true;
+        QVN_LOG << "MidiFileIn::getNextEvent: file read error!";
+        return false;
+    }
+    track.position = position;
+    return true;
+}
+
+bool MidiFileIn::nextEvent(unsigned track, Event& event)
+{
+    if (track >= mTrackCount) {
+        QVN_LOG << "MidiFileIn::getNextEvent: invalid track argument (" << track << ").";
+        return false;
+    }
+    Track& t = mTracks[int(track)];
+    if (!step(t, event))
+        return false;
+    if (!mTimeCode)
+        updateTickSeconds(t, event);
     return true;
 }
 
 std::uint32_t MidiFileIn::getNextEvent(QByteArray& event, unsigned track)
 {
-    event.resize(0);
-    if (track >= mTrackCount) {
-        QVN_LOG << "MidiFileIn::getNextEvent: invalid track argument (" << track << ").";
+    Event view;
+    if (!nextEvent(track, view)) {
+        event.resize(0);
         return 0;
     }
-    Track& t = mTracks[int(track)];
-    if (exhausted(t))
-        return 0;
-    EventSpan span;
-    qint64 position = t.position;
-    if (mFailed || !parseEvent(position, t.runningStatus, span)) {
-        mFailed = true;
-        QVN_LOG << "MidiFileIn::getNextEvent: file read error!";
-        return 0;
-    }
-    const int implied = span.impliedStatus ? 1 : 0;
-    event.resize(implied + int(span.end - span.begin));
-    char* out = event.data();
-    if (implied)
-        *out++ = char(span.impliedStatus);
-    std::memcpy(out, mBytes + span.begin, size_t(span.end - span.begin));
-    if (!mTimeCode)
-        updateTickSeconds(t, event, span.delta);
-    t.position = position;
-    return span.delta;
+    event.resize(int(view.size()));
+    event[0] = char(view.status);
+    std::memcpy(event.data() + 1, view.rest, size_t(view.restSize));
+    return view.delta;
 }
 
-void MidiFileIn::updateTickSeconds(Track& track, const QByteArray& event, std::uint32_t delta)
+void MidiFileIn::updateTickSeconds(Track& track, const Event& event)
 {
     if (mFormat != 1) {
         // A tempo event shorter than its three data bytes is not read past its end.
-        const auto* e = reinterpret_cast<const std::uint8_t*>(event.constData());
         const int ticksPerQuarter = mDivision & 0x7FFF;
-        if (event.size() >= 6 && e[0] == 0xFF && e[1] == 0x51 && ticksPerQuarter > 0)
-            track.secondsPerTick = 0.000001 * readTempo(e + 3) / ticksPerQuarter;
+        if (event.status == 0xFF && event.restSize >= 5 && event.rest[0] == 0x51 && ticksPerQuarter > 0)
+            track.secondsPerTick = 0.000001 * readTempo(event.rest + 2) / ticksPerQuarter;
         return;
     }
-    track.tickCounter += delta;
+    track.tickCounter += event.delta;
     if (track.tempoIndex < std::uint32_t(mTempoList.size())
         && track.tickCounter >= mTempoList[int(track.tempoIndex)].tick) {
         track.secondsPerTick = mTempoList[int(track.tempoIndex)].secondsPerTick;
@@ -310,15 +310,14 @@ std::uint64_t MidiFileIn::trackEndTick(unsigned track) const
     qint64 position = t.firstEvent;
     std::uint8_t runningStatus = 0;
     std::uint64_t tick = 0;
-    EventSpan span;
+    Event event;
     while (position - t.firstEvent < t.length) {
-        if (!parseEvent(position, runningStatus, span)) {
+        if (!parseEvent(position, runningStatus, event)) {
             QVN_LOG << "MidiFileIn: track" << track << "cannot be read past tick" << tick;
             break;
         }
-        tick += span.delta;
-        if (!span.impliedStatus && mBytes[span.begin] == 0xFF && span.end - span.begin >= 2
-            && mBytes[span.begin + 1] == 0x2F)
+        tick += event.delta;
+        if (event.isEndOfTrack())
             break;
     }
     return tick;

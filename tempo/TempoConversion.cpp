@@ -7,6 +7,16 @@
 #include <cmath>
 #include <cstring>
 
+TempoEventRecord TempoEventRecord::fromEvent(const MidiFileIn::Event& event, std::uint64_t delta)
+{
+    TempoEventRecord record;
+    record.delta = delta;
+    record.size = std::uint8_t(std::min<qint64>(event.size(), kMaxBytes));
+    record.bytes[0] = event.status;
+    std::memcpy(record.bytes + 1, event.rest, record.size - 1);
+    return record;
+}
+
 TempoEventRecord TempoEventRecord::fromEvent(const QByteArray& event, std::uint64_t delta)
 {
     TempoEventRecord record;
@@ -97,11 +107,16 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
     if (!reader.isValid())
         return false;
     events.clear();
-    QByteArray event;
-    std::uint64_t sum = reader.getNextEvent(event, 0);
-    std::uint64_t trackTick = sum;
+    MidiFileIn::Event event;
+    std::uint64_t sum = 0;
+    std::uint64_t trackTick = 0;
     bool ended = false;
-    while (!event.isEmpty()) {
+    while (reader.nextEvent(0, event)) {
+        sum += event.delta;
+        trackTick += event.delta;
+        // Only meta events are kept; everything else adds its time.
+        if (event.status != 0xFF)
+            continue;
         const TempoEventRecord record = TempoEventRecord::fromEvent(event, sum);
         if (record.isTempo()) {
             events.append(record);
@@ -118,9 +133,6 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
             ended = true;
             break;
         }
-        const std::uint32_t delta = reader.getNextEvent(event, 0);
-        sum += delta;
-        trackTick += delta;
     }
 
     // In most format-1 files the tempo track ends at once while the song goes
@@ -140,8 +152,7 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
             if (ended) {
                 events.last().delta += latest - trackTick;
             } else {
-                static const char endOfTrack[] = "\xFF\x2F\x00";
-                events.append(TempoEventRecord::fromEvent(QByteArray(endOfTrack, 3), sum + latest - trackTick));
+                events.append(TempoEventRecord::fromEvent(QByteArray("\xFF\x2F\x00", 3), sum + latest - trackTick));
             }
         }
     }

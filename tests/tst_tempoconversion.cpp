@@ -140,9 +140,12 @@ private slots:
     void mapLimit()
     {
         LogCapture log;
-        const TempoMap map = mapOf(file(0, 1, {endOfTrack(0x0FFFFFFF)}));
+        QByteArray track;
+        for (int i = 0; i < 5; ++i)
+            track += tempo(0x0FFFFFFF, 500000);
+        const TempoMap map = mapOf(file(0, 1, {track + endOfTrack(0x0FFFFFFF)}));
         QCOMPARE(map.size(), TempoConversion::kMaxItems);
-        QCOMPARE(log.count("tempo map longer than 16384 items: the rest is dropped"), 1);
+        QCOMPARE(log.count("tempo map longer than 1048576 items: the rest is dropped"), 1);
     }
 
     void records_data()
