@@ -15,10 +15,26 @@ std::uint32_t readTempo(const std::uint8_t* bytes)
     return (std::uint32_t(bytes[0]) << 16) | (std::uint32_t(bytes[1]) << 8) | bytes[2];
 }
 
-bool isProgramOrPressure(std::uint8_t status)
+// A variable-length quantity from [bytes, end): 7 bits a byte, high bit set
+// on all but the last; no limit on its bytes, the value kept to 32 bits.
+// Where it ends, or null when it runs off the end.
+inline const std::uint8_t* readVarLength(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t& value)
 {
-    const std::uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0;
+    value = 0;
+    while (bytes < end) {
+        const std::uint8_t byte = *bytes++;
+        value = (value << 7) | (byte & 0x7F);
+        if (!(byte & 0x80))
+            return bytes;
+    }
+    return nullptr;
+}
+
+// Data bytes after a channel status: 1 for program change and channel
+// pressure, 2 for the others.
+inline int dataBytes(std::uint8_t status)
+{
+    return (status & 0xE0) == 0xC0 ? 1 : 2;
 }
 
 } // namespace
@@ -64,7 +80,7 @@ void MidiFileIn::open()
 {
     mValid = readHeader() && indexTracks();
     if (mValid)
-        buildTempoList();
+        checkTempoTrack();
 }
 
 std::uint32_t MidiFileIn::readBig(qint64 position, int count) const
@@ -120,11 +136,10 @@ bool MidiFileIn::readHeader()
 
 bool MidiFileIn::indexTracks()
 {
-    // A tick rate of 0 has no meaningful tick length; keep it 0 rather than
-    // infinite.
-    double startSeconds = 0;
+    // Until a tempo says otherwise, 120 beats per minute. A tick rate of 0 has
+    // no meaningful tick length: 0 rather than infinite.
     if (mTickRate > 0)
-        startSeconds = (mTimeCode ? 1.0 : 0.5) / mTickRate;
+        mStartSeconds = (mTimeCode ? 1.0 : 0.5) / mTickRate;
     qint64 position = 14;
     mTracks.reserve(int(mTrackCount));
     for (unsigned i = 0; i < mTrackCount; ++i) {
@@ -134,8 +149,11 @@ bool MidiFileIn::indexTracks()
         track.length = readBig(position + 4, 4);
         position += 8;
         track.firstEvent = track.position = position;
-        track.secondsPerTick = startSeconds;
         mTracks.append(track);
+        TickState state;
+        state.position = position;
+        state.secondsPerTick = mStartSeconds;
+        mTickStates.append(state);
         // The chunk's data is skipped unchecked: a short last chunk shows as
         // a read error when its events are read.
         position += track.length;
@@ -143,16 +161,33 @@ bool MidiFileIn::indexTracks()
     return true;
 }
 
-void MidiFileIn::buildTempoList()
+// Format 1 takes its tempo from track 0, which is read through once here, so
+// that a damaged tempo track shows (and fails the reader) as it is opened.
+void MidiFileIn::checkTempoTrack()
 {
-    mTempoList.append(TempoChange{0, mTracks[0].secondsPerTick});
     if (mFormat != 1 || mTimeCode)
         return;
-
-    // Track 0's tempo changes, of several at one tick the last.
     Event event;
-    std::uint32_t tick = 0;
     while (step(mTracks[0], event)) {
+    }
+    resetTrack(0);
+}
+
+const QVector<MidiFileIn::TempoChange>& MidiFileIn::tempoList() const
+{
+    if (!mTempoList.isEmpty())
+        return mTempoList;
+    mTempoList.append(TempoChange{0, mStartSeconds});
+    if (mFormat != 1 || mTimeCode)
+        return mTempoList;
+    // Of several changes at one tick the last counts; a change at tick 0
+    // replaces the starting tempo. The list ends where track 0 cannot be read.
+    const Track& conductor = mTracks[0];
+    qint64 position = conductor.firstEvent;
+    std::uint8_t runningStatus = 0;
+    std::uint32_t tick = 0;
+    Event event;
+    while (position - conductor.firstEvent < conductor.length && parseEvent(position, runningStatus, event)) {
         tick += event.delta;
         if (event.status == 0xFF && event.restSize == 5 && event.rest[0] == 0x51 && event.rest[1] == 0x03) {
             const double seconds = mTickRate > 0 ? 0.000001 * readTempo(event.rest + 2) / mTickRate : 0;
@@ -163,60 +198,48 @@ void MidiFileIn::buildTempoList()
                 mTempoList.last() = change;
         }
     }
-    resetTrack(0);
+    return mTempoList;
 }
 
-bool MidiFileIn::readVarLength(qint64& position, std::uint32_t& value) const
+inline bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus, Event& event) const
 {
-    value = 0;
-    std::uint8_t byte;
-    do {
-        if (position >= mSize)
-            return false;
-        byte = mBytes[position++];
-        value = (value << 7) | (byte & 0x7F);
-    } while (byte & 0x80);
-    return true;
-}
-
-bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus, Event& event) const
-{
-    qint64 at = position;
-    if (!readVarLength(at, event.delta) || at >= mSize)
+    const std::uint8_t* const end = mBytes + mSize;
+    const std::uint8_t* at = readVarLength(mBytes + position, end, event.delta);
+    if (!at || at == end)
         return false;
-    const std::uint8_t first = mBytes[at];
+    const std::uint8_t first = *at;
     qint64 remaining;
-    if (first == 0xFF || first == 0xF0 || first == 0xF7) {
-        // Meta event (status, type) or system exclusive (status): then the
-        // length as a variable-length quantity and that many data bytes.
-        runningStatus = 0;
-        event.status = first;
-        event.rest = mBytes + ++at;
-        if (first == 0xFF && at++ >= mSize)
-            return false;
-        qint64 lengthEnd = at;
-        std::uint32_t length;
-        if (!readVarLength(lengthEnd, length))
-            return false;
-        remaining = (lengthEnd - at) + qint64(length);
-    } else if (first & 0x80) {
-        if (first > 0xF0)
-            return false;
-        runningStatus = event.status = first;
-        event.rest = mBytes + ++at;
-        remaining = isProgramOrPressure(first) ? 1 : 2;
-    } else {
+    if (first < 0x80) {
         // A data byte: the running status is implied.
         if (!(runningStatus & 0x80))
             return false;
         event.status = runningStatus;
-        event.rest = mBytes + at;
-        remaining = isProgramOrPressure(runningStatus) ? 1 : 2;
-    }
-    if (remaining > mSize - at)
+        event.rest = at;
+        remaining = dataBytes(runningStatus);
+    } else if (first < 0xF0) {
+        runningStatus = event.status = first;
+        event.rest = ++at;
+        remaining = dataBytes(first);
+    } else if (first == 0xFF || first == 0xF0 || first == 0xF7) {
+        // Meta event (status, type) or system exclusive (status): then the
+        // length as a variable-length quantity and that many data bytes.
+        runningStatus = 0;
+        event.status = first;
+        event.rest = ++at;
+        if (first == 0xFF && at++ == end)
+            return false;
+        std::uint32_t length;
+        const std::uint8_t* data = readVarLength(at, end, length);
+        if (!data)
+            return false;
+        remaining = (data - at) + qint64(length);
+    } else {
         return false;
-    position = at + remaining;
-    event.restSize = (mBytes + position) - event.rest;
+    }
+    if (remaining > end - at)
+        return false;
+    event.restSize = (at + remaining) - event.rest;
+    position = (at + remaining) - mBytes;
     return true;
 }
 
@@ -240,12 +263,7 @@ bool MidiFileIn::nextEvent(unsigned track, Event& event)
         QVN_LOG << "MidiFileIn::getNextEvent: invalid track argument (" << track << ").";
         return false;
     }
-    Track& t = mTracks[int(track)];
-    if (!step(t, event))
-        return false;
-    if (!mTimeCode)
-        updateTickSeconds(t, event);
-    return true;
+    return step(mTracks[int(track)], event);
 }
 
 std::uint32_t MidiFileIn::getNextEvent(QByteArray& event, unsigned track)
@@ -261,20 +279,23 @@ std::uint32_t MidiFileIn::getNextEvent(QByteArray& event, unsigned track)
     return view.delta;
 }
 
-void MidiFileIn::updateTickSeconds(Track& track, const Event& event)
+void MidiFileIn::applyTickSeconds(TickState& state, const Event& event) const
 {
+    if (mTimeCode)
+        return;
     if (mFormat != 1) {
         // A tempo event shorter than its three data bytes is not read past its end.
         const int ticksPerQuarter = mDivision & 0x7FFF;
         if (event.status == 0xFF && event.restSize >= 5 && event.rest[0] == 0x51 && ticksPerQuarter > 0)
-            track.secondsPerTick = 0.000001 * readTempo(event.rest + 2) / ticksPerQuarter;
+            state.secondsPerTick = 0.000001 * readTempo(event.rest + 2) / ticksPerQuarter;
         return;
     }
-    track.tickCounter += event.delta;
-    if (track.tempoIndex < std::uint32_t(mTempoList.size())
-        && track.tickCounter >= mTempoList[int(track.tempoIndex)].tick) {
-        track.secondsPerTick = mTempoList[int(track.tempoIndex)].secondsPerTick;
-        ++track.tempoIndex;
+    // At most one tempo change is applied per event read.
+    const QVector<TempoChange>& changes = tempoList();
+    state.tickCounter += event.delta;
+    if (state.tempoIndex < std::uint32_t(changes.size()) && state.tickCounter >= changes[int(state.tempoIndex)].tick) {
+        state.secondsPerTick = changes[int(state.tempoIndex)].secondsPerTick;
+        ++state.tempoIndex;
     }
 }
 
@@ -284,7 +305,17 @@ double MidiFileIn::getTickSeconds(unsigned track) const
         QVN_LOG << "MidiFileIn::getTickSeconds: invalid track argument (" << track << ").";
         return 0;
     }
-    return mTracks[int(track)].secondsPerTick;
+    TickState& state = mTickStates[int(track)];
+    if (state.atFirstTempo) {
+        state.secondsPerTick = tempoList().first().secondsPerTick;
+        state.atFirstTempo = false;
+    }
+    // The events read since: they were read once, so they read again.
+    const qint64 end = mTracks[int(track)].position;
+    Event event;
+    while (state.position < end && parseEvent(state.position, state.runningStatus, event))
+        applyTickSeconds(state, event);
+    return state.secondsPerTick;
 }
 
 void MidiFileIn::resetTrack(unsigned track)
@@ -296,10 +327,11 @@ void MidiFileIn::resetTrack(unsigned track)
     Track& t = mTracks[int(track)];
     t.position = t.firstEvent;
     t.runningStatus = 0;
-    t.secondsPerTick = mTempoList.first().secondsPerTick;
     // The tempo list is followed from the start again.
-    t.tickCounter = 0;
-    t.tempoIndex = 0;
+    TickState state;
+    state.position = t.firstEvent;
+    state.atFirstTempo = true;
+    mTickStates[int(track)] = state;
 }
 
 std::uint64_t MidiFileIn::trackEndTick(unsigned track) const

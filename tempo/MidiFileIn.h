@@ -68,10 +68,19 @@ private:
         qint64 firstEvent = 0;
         qint64 length = 0;
         qint64 position = 0;
-        double secondsPerTick = 0;
+        std::uint8_t runningStatus = 0;
+    };
+    // A track's seconds per tick follow the events read from it. Nothing in
+    // the conversion asks for them, so they are worked out only when asked
+    // for, by going over the events read since the last time.
+    struct TickState
+    {
+        qint64 position = 0;
+        std::uint8_t runningStatus = 0;
         std::uint32_t tickCounter = 0;
         std::uint32_t tempoIndex = 0;
-        std::uint8_t runningStatus = 0;
+        double secondsPerTick = 0;
+        bool atFirstTempo = false; // secondsPerTick is the tempo list's first entry
     };
     struct TempoChange
     {
@@ -81,17 +90,18 @@ private:
     void open();
     bool readHeader();
     bool indexTracks();
-    void buildTempoList();
+    void checkTempoTrack();
+    // Track 0's tempo changes (format 1), built when first needed.
+    const QVector<TempoChange>& tempoList() const;
     // Parses the event at `position` under `runningStatus` (both updated);
     // false when the bytes cannot be read as an event.
     bool parseEvent(qint64& position, std::uint8_t& runningStatus, Event& event) const;
-    bool readVarLength(qint64& position, std::uint32_t& value) const;
     // Steps `track` over its next event, leaving its seconds per tick alone;
     // false when the track is used up or cannot be read (logged, and the
     // reader stays failed).
     bool step(Track& track, Event& event);
     bool exhausted(const Track& track) const { return track.position - track.firstEvent >= track.length; }
-    void updateTickSeconds(Track& track, const Event& event);
+    void applyTickSeconds(TickState& state, const Event& event) const;
     std::uint32_t readBig(qint64 position, int count) const;
 
     QString mName;
@@ -107,8 +117,10 @@ private:
     bool mTimeCode = false;     // the division is in time-code form
     bool mValid = false;
     bool mFailed = false;       // once a read failed, every later read fails
+    double mStartSeconds = 0;   // a track's seconds per tick before any tempo
     QVector<Track> mTracks;
-    QVector<TempoChange> mTempoList;
+    mutable QVector<TickState> mTickStates;
+    mutable QVector<TempoChange> mTempoList; // empty until built
 };
 
 // Whether `path` names a valid Standard MIDI File.

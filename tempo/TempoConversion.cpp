@@ -48,13 +48,22 @@ float beatsPerMinute(std::uint32_t microseconds)
     return microseconds ? 60000000.0f / float(microseconds) : 0.0f;
 }
 
-// The time signature and tempo in force while the records are walked.
+// The time signature and tempo in force while the records are walked, and
+// the length of their bar in ticks.
 struct Meter
 {
+    explicit Meter(const TimeBase& timeBase)
+        : base(timeBase)
+    {
+        measureBar();
+    }
+
+    const TimeBase base;
     std::uint16_t tempo = 12000;
     std::uint32_t microseconds = kDefaultMicroseconds;
     std::uint8_t numerator = 4;
     std::uint8_t exponent = 2; // a quarter note: 4/4 with the numerator
+    std::uint64_t bar = 0;
 
     // A tempo of 0 microseconds has no meaning: the tempo in force stays.
     void applyTempo(const TempoEventRecord& record)
@@ -63,22 +72,27 @@ struct Meter
             return;
         microseconds = record.microseconds();
         tempo = tempoValue(microseconds);
+        if (base.timeCode)
+            measureBar();
     }
     void applyTimeSignature(const TempoEventRecord& record)
     {
         numerator = record.bytes[3];
         exponent = record.bytes[4];
+        measureBar();
     }
 
-    // Ticks in one bar; 0 when the bar has no length (numerator 0, a tick
-    // rate below 1), and such a bar is never counted. Time-code files count
-    // ticks per second, so their bar is measured from the tempo in force.
-    std::uint64_t barLength(const TimeBase& base) const
+private:
+    // 0 when the bar has no length (numerator 0, a tick rate below 1): such
+    // a bar is never counted. Time-code files count ticks per second, so
+    // their bar is measured from the tempo in force.
+    void measureBar()
     {
         const double quarters = 4.0 * numerator / denominator(exponent);
         if (base.timeCode)
-            return std::uint64_t(std::llround(base.tickRate * microseconds * 0.000001 * quarters));
-        return std::uint64_t(base.tickRate * quarters);
+            bar = std::uint64_t(std::llround(base.tickRate * microseconds * 0.000001 * quarters));
+        else
+            bar = std::uint64_t(base.tickRate * quarters);
     }
 };
 
@@ -168,7 +182,7 @@ bool collectTempoEvents(const QString& path, TempoEvents& events)
 void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap& map)
 {
     map.clear();
-    Meter meter;
+    Meter meter(base);
 
     // The values in force at tick 0, for the log; the main pass applies the
     // same records again.
@@ -193,13 +207,12 @@ void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap
     std::uint64_t accumulator = 0;
     for (const TempoEventRecord& record : events) {
         accumulator += record.delta;
-        const std::uint64_t bar = meter.barLength(base);
-        if (bar > 0 && accumulator >= bar) {
-            const std::uint64_t repeats = accumulator / bar;
+        if (meter.bar > 0 && accumulator >= meter.bar) {
+            const std::uint64_t repeats = accumulator / meter.bar;
             QVN_LOG << "writeMapItems repeat: " << repeats << " time sig : " << meter.numerator << "/"
                     << denominator(meter.exponent) << " - " << meter.tempo;
             writeMapItems(map, meter.tempo, meter.numerator, meter.exponent, repeats);
-            accumulator -= bar * repeats;
+            accumulator -= meter.bar * repeats;
         }
         if (record.isTempo()) {
             meter.applyTempo(record);
