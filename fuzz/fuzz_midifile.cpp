@@ -1,0 +1,59 @@
+// Any bytes as a MIDI file: the reader's checks, every track read to its end
+// in turns with the seconds per tick, then the tempo map made of track 0.
+#include "tempo/MidiFileIn.h"
+#include "tempo/TempoConversion.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// The log lines are formatted, as in the program, but go nowhere.
+void discard(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler(discard);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    {
+        MidiFileIn reader(bytes, "fuzz.mid");
+        if (!reader.isValid())
+            return 0;
+        const unsigned tracks = reader.trackCount();
+        for (unsigned track = 0; track < tracks; ++track)
+            reader.trackEndTick(track);
+        QByteArray event;
+        bool more = true;
+        while (more) {
+            more = false;
+            for (unsigned track = 0; track <= tracks; ++track) {
+                reader.getNextEvent(event, track);
+                more = more || !event.isEmpty();
+                reader.getTickSeconds(track);
+            }
+        }
+        reader.resetTrack(tracks - 1);
+        reader.getNextEvent(event, tracks - 1);
+        reader.getTickSeconds(tracks - 1);
+    }
+
+    MidiFileIn reader(bytes, "fuzz.mid");
+    TempoEvents events;
+    if (!TempoConversion::collectTempoEvents(reader, events))
+        return 0;
+    TempoMap map;
+    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, map);
+    if (map.isEmpty() || map.size() > TempoConversion::kMaxItems)
+        std::abort();
+    return 0;
+}
