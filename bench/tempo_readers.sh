@@ -83,10 +83,17 @@ for name in big_f0 big_f1 tempo_heavy; do
   read -r t_csv _ < <(measure "$runs" "$tmp/midicsv" sh "$peers/midicsv_tempo.sh" "$file")
   read -r t_smf _ < <(measure 1 "$tmp/smf" "$data/smf_tempo" "$file")
 
-  # Linear cost: the in-process time of the whole file against half of it.
-  full_ms=$(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 5 "$file" 2>&1 >/dev/null)
-  half_ms=$(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 5 "$data/half/$name.mid" 2>&1 >/dev/null)
-  linear=$(awk -v f="$full_ms" -v h="$half_ms" 'BEGIN { printf "%.2f", f / h }')
+  # Linear cost: the in-process time of the whole file against half of it,
+  # the fastest of 3 x 10 runs each, taken in turns.
+  full_ms=""
+  half_ms=""
+  for _ in 1 2 3; do
+    full_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$file" 2>&1 >/dev/null)"
+    half_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$data/half/$name.mid" 2>&1 >/dev/null)"
+  done
+  linear=$(awk -v f="$full_ms" -v h="$half_ms" 'function least(list, n, a, i, m) {
+      n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] + 0 < m + 0) m = a[i]; return m }
+    BEGIN { printf "%.2f", least(f) / least(h) }')
 
   goal=0.1
   [ "$name" = tempo_heavy ] && goal=0.2

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -32,14 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const unsigned tracks = reader.trackCount();
         for (unsigned track = 0; track < tracks; ++track)
             reader.trackEndTick(track);
+        // In turns, one event of each track that still has some.
         QByteArray event;
-        bool more = true;
-        while (more) {
-            more = false;
-            for (unsigned track = 0; track <= tracks; ++track) {
-                reader.getNextEvent(event, track);
-                more = more || !event.isEmpty();
-                reader.getTickSeconds(track);
+        std::vector<unsigned> reading(tracks + 1);
+        for (unsigned track = 0; track <= tracks; ++track)
+            reading[track] = track;
+        while (!reading.empty()) {
+            for (std::size_t i = reading.size(); i-- > 0;) {
+                reader.getNextEvent(event, reading[i]);
+                reader.getTickSeconds(reading[i]);
+                if (event.isEmpty())
+                    reading.erase(reading.begin() + std::ptrdiff_t(i));
             }
         }
         reader.resetTrack(tracks - 1);

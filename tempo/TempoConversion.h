@@ -46,7 +46,7 @@ namespace TempoConversion {
 
 // Far beyond what an image or the device holds and what a song gives; a
 // damaged file that would give more is cut here rather than fill the memory.
-constexpr int kMaxItems = 1 << 20;
+constexpr int kMaxItems = 1 << 16;
 
 struct TimeBase
 {

@@ -145,7 +145,7 @@ private slots:
             track += tempo(0x0FFFFFFF, 500000);
         const TempoMap map = mapOf(file(0, 1, {track + endOfTrack(0x0FFFFFFF)}));
         QCOMPARE(map.size(), TempoConversion::kMaxItems);
-        QCOMPARE(log.count("tempo map longer than 1048576 items: the rest is dropped"), 1);
+        QCOMPARE(log.count("tempo map longer than 65536 items: the rest is dropped"), 1);
     }
 
     void records_data()
