@@ -1,7 +1,6 @@
 #include "tempo/TempoConversion.h"
 
 #include "common/Log.h"
-#include "tempo/MidiFileIn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +101,7 @@ std::uint16_t tempoValue(std::uint32_t microseconds)
 {
     if (microseconds == 0)
         return 0xFFFF;
-    // Single precision, as the device's own tools compute it: 545455 gives
-    // 10999, not 11000.
+    // In single precision: 545455 gives 10999, not 11000.
     const float hundredths = beatsPerMinute(microseconds) * 100;
     return hundredths >= 65535.0f ? std::uint16_t(0xFFFF) : std::uint16_t(hundredths);
 }
@@ -203,7 +201,9 @@ void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap
     QVN_LOG << "current tick " << tick;
 
     // Each run of whole bars is written when the next event arrives, with the
-    // values in force before it; a part bar carries into the next run.
+    // values in force before it; a part bar carries into the next run. Ticks,
+    // bars and repeats are counted in 64 bits: a bar of 76800 ticks or a run
+    // of 65536 bars does not wrap.
     std::uint64_t accumulator = 0;
     for (const TempoEventRecord& record : events) {
         accumulator += record.delta;
