@@ -1,5 +1,6 @@
 // Any bytes as a MIDI file: the reader's checks, every track read to its end
 // in turns with the seconds per tick, then the tempo map made of track 0.
+#include "common/Log.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoConversion.h"
 
@@ -12,7 +13,8 @@
 
 namespace {
 
-// The log lines are formatted, as in the program, but go nowhere.
+// The log lines go nowhere. Formatting them costs most of a run, so only
+// inputs with an odd last byte have them formatted.
 void discard(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The category itself is not const; only its accessor hands it out so.
+    const_cast<QLoggingCategory&>(qvnLog()).setEnabled(QtDebugMsg, size > 0 && (data[size - 1] & 1));
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     {
         MidiFileIn reader(bytes, "fuzz.mid");
