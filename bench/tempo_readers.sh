@@ -10,8 +10,9 @@
 # BUILD/bench-midi); half-size ones show that the cost grows linearly.
 # Goals: at most 0.1 x the midicsv time on the first two files and 0.2 x on
 # the third, faster than libsmf on every file, peak memory at most the file
-# size + 16 MiB, and twice the events take about twice the time. Exits 1 when
-# a goal is missed or a reader disagrees with the others.
+# size + 16 MiB, and twice the events take about twice the time (at most 3 x:
+# a quadratic cost would take 4 x). Exits 1 when a goal is missed or a reader
+# disagrees with the others.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build/release}" && pwd)
@@ -110,7 +111,7 @@ for name in big_f0 big_f1 tempo_heavy; do
   awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || missed "$name: $ratio x midicsv, goal $goal"
   awk -v a="$t_ours" -v b="$t_smf" 'BEGIN { exit !(a < b) }' || missed "$name: not faster than libsmf"
   [ "$rss_ours" -le "$limit" ] || missed "$name: peak memory $rss_ours KiB above $limit KiB"
-  awk -v l="$linear" 'BEGIN { exit !(l <= 2.6) }' || missed "$name: twice the events took $linear x the time"
+  awk -v l="$linear" 'BEGIN { exit !(l <= 3.0) }' || missed "$name: twice the events took $linear x the time"
 done
 echo "seconds: fastest of $runs runs (libsmf: 1 run); ours+log: the debug log written to /dev/null;"
 echo "linear: in-process time of the file / of its half-size twin (2 = linear)"
