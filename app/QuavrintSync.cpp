@@ -1,13 +1,27 @@
 #include "app/QuavrintSync.h"
 
+#include "app/FirmwareVersion.h"
 #include "app/Resources.h"
+#include "common/Dialogs.h"
+#include "midi/MIDIComms.h"
+#include "midi/MIDICommsFactory.h"
+#include "transfer/FileManager.h"
+#include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
 #include "ui_QuavrintSync.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
+
+const char* const QuavrintSync::DEVICE_PORT_NAME = "QuavrintSYNC";
 
 QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -23,6 +37,7 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     , mBootMode(false)
     , mPortsOpen(false)
     , mProgress(nullptr)
+    , mShown(false)
 {
     Resources::init();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.01"));
@@ -34,6 +49,25 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
 
     setMinimumSize(550, 500);
     setMaximumSize(550, 500);
+
+    mFileManager = new FileManager();
+    mTransferOut = new TransferOutManager(this);
+    mTransferIn = new TransferInManager(this);
+
+    connect(mTransferOut, &TransferOutManager::startProgress, this, &QuavrintSync::showProgress,
+            Qt::QueuedConnection);
+    connect(mTransferOut, &TransferOutManager::setHardwareVersionStr, this, &QuavrintSync::OnHardwareVersion,
+            Qt::QueuedConnection);
+    connect(mTransferOut, &TransferOutManager::setFirmwareVersionStr, this, &QuavrintSync::OnFirmwareVersion,
+            Qt::QueuedConnection);
+    connect(mTransferOut, &TransferOutManager::setProgressValue, this, &QuavrintSync::setProgressValue,
+            Qt::QueuedConnection);
+    connect(mTransferOut, &TransferOutManager::sigQVNConnected, this, &QuavrintSync::QVNConnected);
+    connect(mTransferOut, &TransferOutManager::sigQVNBootMode, this, &QuavrintSync::QVNBootMode);
+    connect(mTransferIn, &TransferInManager::sigOnSysExCommandAck, mTransferOut,
+            &TransferOutManager::OnSigSysExCommandAck, Qt::QueuedConnection);
+    connect(mTransferIn, &TransferInManager::sigOnSysExCommandNack, mTransferOut,
+            &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
 
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -51,9 +85,179 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
 
 QuavrintSync::~QuavrintSync()
 {
+    delete mMidiComms;
+    mMidiComms = nullptr;
+    delete mFileManager;
+    mFileManager = nullptr;
+    delete mPollTimer;
+    mPollTimer = nullptr;
     delete mProgress;
     mProgress = nullptr;
+    delete mTransferIn;
+    mTransferIn = nullptr;
+    delete mTransferOut;
+    mTransferOut = nullptr;
     delete ui;
+}
+
+bool QuavrintSync::bothPortsOpen() const
+{
+    return mMidiComms && mMidiComms->isInputOpen() && mMidiComms->isOutputOpen();
+}
+
+void QuavrintSync::openDevicePorts()
+{
+    const QString name = QString::fromUtf8(DEVICE_PORT_NAME);
+    mMidiComms->openPortsByName(name, name);
+    mPortsOpen = bothPortsOpen();
+    if (mPortsOpen)
+        mTransferOut->sendConnectRequest();
+}
+
+void QuavrintSync::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+
+    if (!mMidiComms)
+        mMidiComms = MIDICommsFactory::create();
+    mPortsOpen = false;
+
+    QVector<QString> inputs;
+    QVector<QString> outputs;
+    mMidiComms->inputPortNames(inputs);
+    mMidiComms->outputPortNames(outputs);
+
+    QMenu* inMenu = menuBar()->addMenu(tr("MIDI In"));
+    connect(inMenu, &QMenu::triggered, this, &QuavrintSync::ConnectMIDIIn);
+    for (int i = 0; i < inputs.size(); ++i)
+        inMenu->addAction(inputs.at(i))->setData(i);
+
+    QMenu* outMenu = menuBar()->addMenu(tr("MIDI Out"));
+    connect(outMenu, &QMenu::triggered, this, &QuavrintSync::ConnectMIDIOut);
+    for (int i = 0; i < outputs.size(); ++i)
+        outMenu->addAction(outputs.at(i))->setData(i);
+
+    openDevicePorts();
+
+    // Neither page shows until the device says which mode it is in.
+    ui->tabWidget->removeTab(0);
+    ui->tabWidget->removeTab(0);
+
+    if (mMidiComms->canPollDevice()) {
+        mPollTimer = new QTimer(this);
+        connect(mPollTimer, &QTimer::timeout, this, &QuavrintSync::OnTimer);
+        mPollTimer->start(kPollIntervalMs);
+    }
+    updateInfoText();
+}
+
+void QuavrintSync::ConnectMIDIIn(QAction* action)
+{
+    if (!mMidiComms || !action)
+        return;
+    mMidiComms->openInput(action->data().toInt());
+    mPortsOpen = bothPortsOpen();
+    updateInfoText();
+    if (mPortsOpen)
+        mTransferOut->sendConnectRequest();
+}
+
+void QuavrintSync::ConnectMIDIOut(QAction* action)
+{
+    if (!mMidiComms || !action)
+        return;
+    mMidiComms->openOutput(action->data().toInt());
+    mPortsOpen = bothPortsOpen();
+    updateInfoText();
+    if (mPortsOpen)
+        mTransferOut->sendConnectRequest();
+}
+
+void QuavrintSync::OnTimer()
+{
+    if (mConnected) {
+        if (mMidiComms && mMidiComms->isDevicePresent())
+            return;
+        if (mMidiComms) {
+            mMidiComms->closeInput();
+            mMidiComms->closeOutput();
+        }
+        mPortsOpen = false;
+        mConnected = false;
+        updateInfoText();
+        ui->tabWidget->removeTab(0);
+        delete mMidiComms;
+        mMidiComms = nullptr;
+        return;
+    }
+    delete mMidiComms;
+    mMidiComms = MIDICommsFactory::create();
+    openDevicePorts();
+}
+
+void QuavrintSync::QVNConnected(bool state)
+{
+    mConnected = state;
+    updateInfoText();
+    if (state)
+        menuBar()->hide();
+}
+
+void QuavrintSync::QVNBootMode(bool state)
+{
+    mBootMode = state;
+    QWidget* shown = state ? static_cast<QWidget*>(ui->mFirmware) : static_cast<QWidget*>(ui->mTempo);
+    QWidget* other = state ? static_cast<QWidget*>(ui->mTempo) : static_cast<QWidget*>(ui->mFirmware);
+    setWindowTitle(state ? QStringLiteral("QuavrintSYNC : Firmware Loader")
+                         : QStringLiteral("QuavrintSYNC : Tempo Map Loader"));
+    // A repeated answer adds nothing; a changed one swaps the page, so that
+    // exactly one page shows.
+    const int otherIndex = ui->tabWidget->indexOf(other);
+    if (otherIndex >= 0)
+        ui->tabWidget->removeTab(otherIndex);
+    if (ui->tabWidget->indexOf(shown) < 0)
+        ui->tabWidget->addTab(shown, state ? tr("Firmware Loader") : tr("Tempo Map Loader"));
+}
+
+void QuavrintSync::OnHardwareVersion(QString hwVersionStr)
+{
+    mHardwareVersion = hwVersionStr;
+    updateInfoText();
+}
+
+void QuavrintSync::OnFirmwareVersion(QString fwVersionStr)
+{
+    mFirmwareVersion = fwVersionStr;
+    mOldFirmware = !mBootMode && isFirmwareTooOld(fwVersionStr);
+    if (mOldFirmware) {
+        ui->mTempo->QVNConnected(true);
+        Dialogs::information(this, tr("Please upgrade the firmware on your QVN to support the new TempoMap format \n"
+                                      "[sync] and [load] will be disabled"));
+    }
+    updateInfoText();
+}
+
+void QuavrintSync::updateInfoText()
+{
+    const bool inputOpen = mMidiComms && mMidiComms->isInputOpen();
+    const bool outputOpen = mMidiComms && mMidiComms->isOutputOpen();
+    QString text;
+    if (mConnected)
+        text = QString::fromUtf8("Quavrint Sync --- Hardware version : %1 Firmware version : %2 \n"
+                                 "Desktop Loader Version : %3")
+                   .arg(mHardwareVersion, mFirmwareVersion, QCoreApplication::applicationVersion());
+    else if (mPortsOpen)
+        text = QString::fromUtf8("Quavrint Sync is offline - please connect QVN");
+    else if (!inputOpen && !outputOpen)
+        text = QString::fromUtf8("Quavrint Sync MIDI ports are not connected");
+    else if (inputOpen)
+        text = QString::fromUtf8("Quavrint Sync MIDI Ouput Port is not connected");
+    else
+        text = QString::fromUtf8("Quavrint Sync MIDI Input Port is not connected");
+    ui->mInfoLabel->setText(text);
 }
 
 void QuavrintSync::showProgress(QString text)

@@ -18,22 +18,43 @@ class QuavrintSyncClass;
 }
 
 // The one top-level window. It owns every long-lived object: the managers,
-// the progress dialog, the two tab pages and the MIDI port service.
+// the progress dialog, the two tab pages and the MIDI port service, which it
+// creates on the first show and re-creates while it polls for the device.
 class QuavrintSync : public QMainWindow, public Singleton<QuavrintSync>
 {
     Q_OBJECT
 
 public:
+    // What the device's two ports are called.
+    static const char* const DEVICE_PORT_NAME;
+    static constexpr int kPollIntervalMs = 2000;
+
     explicit QuavrintSync(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~QuavrintSync() override;
 
     bool isOldFirmware() const { return mOldFirmware; }
 
+public slots:
+    void ConnectMIDIIn(QAction* action);
+    void ConnectMIDIOut(QAction* action);
+    void QVNConnected(bool state);
+    void QVNBootMode(bool state);
+    void OnHardwareVersion(QString hwVersionStr);
+    void OnFirmwareVersion(QString fwVersionStr);
+
 private slots:
+    void OnTimer();
     void showProgress(QString text);
     void setProgressValue(int value);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void updateInfoText();
+    void openDevicePorts();
+    bool bothPortsOpen() const;
+
     MIDIComms* mMidiComms;
     FileManager* mFileManager;
     TransferOutManager* mTransferOut;
@@ -47,4 +68,5 @@ private:
     QProgressDialog* mProgress;
     QString mHardwareVersion;
     QString mFirmwareVersion;
+    bool mShown;
 };

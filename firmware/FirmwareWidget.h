@@ -4,7 +4,12 @@
 
 #include <QWidget>
 
-// The tab page from which the device's firmware is updated.
+class QDragEnterEvent;
+class QDropEvent;
+
+// The tab page from which the device's firmware is updated: "Load" (or a
+// dropped file) checks an image, asks, and sends it at once; "Update" sends
+// the image held once more.
 class FirmwareWidget : public QWidget
 {
     Q_OBJECT
@@ -13,6 +18,18 @@ public:
     explicit FirmwareWidget(QWidget* parent = nullptr);
     ~FirmwareWidget() override;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
+    void loadButtonClicked(bool checked = false);
+    void updateButtonClicked(bool checked = false);
+    void QVNConnected(bool state);
+    void FirmwareUpdateComplete(bool state);
+
 private:
+    void loadFile(const QString& path);
+
     Ui::FirmwareWidgetClass ui;
 };

@@ -1,6 +1,8 @@
 #include "tempo/TempoWidget.h"
 
+#include "app/QuavrintSync.h"
 #include "tempo/TempoSlotWidget.h"
+#include "transfer/TransferOutManager.h"
 
 TempoWidget::TempoWidget(QWidget* parent)
     : QWidget(parent)
@@ -22,6 +24,27 @@ TempoWidget::TempoWidget(QWidget* parent)
                            static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.mLoadButton),
                            static_cast<QWidget*>(ui.mSaveButton)})
         small->setAttribute(Qt::WA_MacSmallSize);
+
+    if (TransferOutManager* out = TransferOutManager::instance())
+        connect(out, &TransferOutManager::sigQVNConnected, this, &TempoWidget::QVNConnected);
+}
+
+bool TempoWidget::oldFirmware()
+{
+    // A page on its own, without the window, has no device to be too old.
+    const QuavrintSync* window = QuavrintSync::instance();
+    return window && window->isOldFirmware();
+}
+
+void TempoWidget::QVNConnected(bool state)
+{
+    ui.mLoadButton->setEnabled(true);
+    ui.mSyncButton->setEnabled(true);
+    if (state) {
+        const bool usable = !oldFirmware();
+        ui.mLoadButton->setEnabled(usable);
+        ui.mSyncButton->setEnabled(usable);
+    }
 }
 
 TempoWidget::~TempoWidget() = default;

@@ -16,7 +16,14 @@ public:
     explicit TempoWidget(QWidget* parent = nullptr);
     ~TempoWidget() override;
 
+public slots:
+    // Enables Load File and Sync on connection, unless the device's firmware
+    // is too old for the current tempo-map format.
+    void QVNConnected(bool state);
+
 private:
+    static bool oldFirmware();
+
     Ui::TempoWidgetClass ui;
     TempoSlotWidget* mSlots[9];
 };

@@ -1,0 +1,126 @@
+#include "support/RecordingComms.h"
+
+std::vector<RecordingComms::Message> RecordingComms::Bus::messages() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return sent;
+}
+
+QList<int> RecordingComms::Bus::codes() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    QList<int> codes;
+    for (const Message& message : sent)
+        codes << (message.size() > 7 ? int(message[7]) : -1);
+    return codes;
+}
+
+void RecordingComms::Bus::clear()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    sent.clear();
+}
+
+void RecordingComms::Bus::setPresent(bool isPresent)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    present = isPresent;
+}
+
+RecordingComms::RecordingComms(std::shared_ptr<Bus> bus)
+    : mBus(std::move(bus))
+{
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    ++mBus->created;
+}
+
+RecordingComms::~RecordingComms()
+{
+    withdraw();
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    ++mBus->destroyed;
+}
+
+QStringList RecordingComms::listed(bool input) const
+{
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    QStringList names = input ? mBus->inputs : mBus->outputs;
+    if (!mBus->present)
+        names.removeAll(QStringLiteral("QuavrintSYNC"));
+    return names;
+}
+
+void RecordingComms::openInput(int port)
+{
+    mInput = (port >= 0 && port < listed(true).size()) ? port : -1;
+}
+
+void RecordingComms::openOutput(int port)
+{
+    mOutput = (port >= 0 && port < listed(false).size()) ? port : -1;
+}
+
+void RecordingComms::closeInput()
+{
+    mInput = -1;
+}
+
+void RecordingComms::closeOutput()
+{
+    mOutput = -1;
+}
+
+void RecordingComms::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool)
+{
+    if (mOutput < 0)
+        return;
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    mBus->sent.emplace_back(bytes, bytes + length);
+}
+
+bool RecordingComms::isInputOpen()
+{
+    return mInput >= 0;
+}
+
+bool RecordingComms::isOutputOpen()
+{
+    return mOutput >= 0;
+}
+
+void RecordingComms::inputPortNames(QVector<QString>& names)
+{
+    names = listed(true).toVector();
+}
+
+void RecordingComms::outputPortNames(QVector<QString>& names)
+{
+    names = listed(false).toVector();
+}
+
+void RecordingComms::openPortsByName(QString inputName, QString outputName)
+{
+    if (!isInputOpen()) {
+        const int port = listed(true).indexOf(inputName);
+        if (port >= 0)
+            openInput(port);
+    }
+    if (!isOutputOpen()) {
+        const int port = listed(false).indexOf(outputName);
+        if (port >= 0)
+            openOutput(port);
+    }
+}
+
+bool RecordingComms::isDevicePresent()
+{
+    if (!canPollDevice())
+        return true;
+    return listed(true).contains(QStringLiteral("QuavrintSYNC"));
+}
+
+bool RecordingComms::canPollDevice()
+{
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    return mBus->canPoll;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "midi/MIDIComms.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// A port service without a device: it lists the ports it is told to, opens
+// them by name or number and records every message sent through it. What it
+// records lives in a Bus shared by every service made from it, so that the
+// window's poll can destroy and re-create the service.
+class RecordingComms : public MIDIComms
+{
+public:
+    typedef std::vector<std::uint8_t> Message;
+
+    struct Bus
+    {
+        mutable std::mutex lock;
+        QStringList inputs{QStringLiteral("Synth In"), QStringLiteral("QuavrintSYNC")};
+        QStringList outputs{QStringLiteral("QuavrintSYNC"), QStringLiteral("Synth Out")};
+        bool present = true;   // a port named "QuavrintSYNC" is listed
+        bool canPoll = true;
+        std::vector<Message> sent;
+        int created = 0;
+        int destroyed = 0;
+
+        std::vector<Message> messages() const;
+        // Codes (byte 7) of every message sent, in order.
+        QList<int> codes() const;
+        void clear();
+        void setPresent(bool isPresent);
+    };
+
+    explicit RecordingComms(std::shared_ptr<Bus> bus);
+    ~RecordingComms() override;
+
+    void openInput(int port) override;
+    void openOutput(int port) override;
+    void closeInput() override;
+    void closeOutput() override;
+    void sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool rethrow) override;
+    bool isInputOpen() override;
+    bool isOutputOpen() override;
+    void inputPortNames(QVector<QString>& names) override;
+    void outputPortNames(QVector<QString>& names) override;
+    void openPortsByName(QString inputName, QString outputName) override;
+    bool isDevicePresent() override;
+    bool canPollDevice() override;
+
+    int inputPort() const { return mInput; }
+    int outputPort() const { return mOutput; }
+
+private:
+    QStringList listed(bool input) const;
+
+    std::shared_ptr<Bus> mBus;
+    int mInput = -1;
+    int mOutput = -1;
+};

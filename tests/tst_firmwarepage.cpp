@@ -1,0 +1,222 @@
+// The firmware page through the dialog seam: enabling, the file step with
+// its question, drops, "Update".
+#include "firmware/FirmwareWidget.h"
+#include "support/DeviceMessages.h"
+#include "support/Drops.h"
+#include "support/FirmwareFiles.h"
+#include "support/RecordingComms.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SentPages.h"
+#include "transfer/FileManager.h"
+#include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class FirmwarePageTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    std::shared_ptr<RecordingComms::Bus> mBus;
+    RecordingComms* mComms = nullptr;
+    FileManager* mFiles = nullptr;
+    TransferOutManager* mOut = nullptr;
+    TransferInManager* mIn = nullptr;
+    ScriptedDialogs* mDialogs = nullptr;
+    FirmwareWidget* mPage = nullptr;
+
+    QPushButton* load() const { return mPage->findChild<QPushButton*>("mLoadButton"); }
+    QPushButton* update() const { return mPage->findChild<QPushButton*>("mUpdateButton"); }
+    QString image(const QString& name, int dataBytes)
+    {
+        return FirmwareFiles::write(mDir.path(), name, FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes)));
+    }
+    void connectDevice()
+    {
+        mOut->sendConnectRequest();
+        const auto confirm = DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED);
+        mIn->decodeMessage(confirm.data(), int(confirm.size()));
+        QTRY_VERIFY(mOut->isConnected());
+        mBus->clear();
+    }
+    QList<SentPage> sentWhole() const
+    {
+        auto bus = mBus;
+        return waitForPages([bus] { return bus->messages(); }, 1);
+    }
+
+private slots:
+    void init()
+    {
+        mBus = std::make_shared<RecordingComms::Bus>();
+        mComms = new RecordingComms(mBus);
+        mComms->openPortsByName("QuavrintSYNC", "QuavrintSYNC");
+        mFiles = new FileManager;
+        mOut = new TransferOutManager;
+        mIn = new TransferInManager;
+        connect(mIn, &TransferInManager::sigOnSysExCommandAck, mOut, &TransferOutManager::OnSigSysExCommandAck,
+                Qt::QueuedConnection);
+        connect(mIn, &TransferInManager::sigOnSysExCommandNack, mOut, &TransferOutManager::OnSigSysExCommandNack,
+                Qt::QueuedConnection);
+        mDialogs = new ScriptedDialogs;
+        mPage = new FirmwareWidget;
+        mPage->show();
+    }
+    void cleanup()
+    {
+        delete mPage;
+        delete mDialogs;
+        delete mIn;
+        delete mOut;
+        delete mFiles;
+        delete mComms;
+    }
+
+    void form()
+    {
+        QCOMPARE(mPage->objectName(), QStringLiteral("FirmwareWidgetClass"));
+        auto* text = mPage->findChild<QPlainTextEdit*>("mTextBox");
+        QVERIFY(!text->isEnabled());
+        QCOMPARE(text->toPlainText(),
+                 QStringLiteral("Do not interrupt, power down or unplug the Quavrint Sync during the firmware update "
+                                "process.\nIt might take a few minutes.\n\n\n\n\n\n\n\n\n\n"));
+        QCOMPARE(text->styleSheet(), QStringLiteral("background-image: url(:/images/Resources/logo.png);\n"
+                                                    "background-repeat:  no-repeat; \n"
+                                                    "background-position: center center; \n"
+                                                    "selection-color: darkblue"));
+        QVERIFY(text->font().bold());
+        QCOMPARE(text->font().pointSize(), 10);
+        QCOMPARE(load()->text(), QStringLiteral("Load"));
+        QCOMPARE(update()->text(), QStringLiteral("Update"));
+        QVERIFY(update()->isDefault());
+    }
+
+    void beforeTheFirstConnection()
+    {
+        QVERIFY(!load()->isEnabled());
+        QVERIFY(!update()->isEnabled());
+        QVERIFY(!mPage->acceptDrops());
+    }
+
+    void confirmedLoadStartsTheUpload()
+    {
+        connectDevice();
+        QVERIFY(load()->isEnabled());
+        QVERIFY(!update()->isEnabled());
+        QVERIFY(mPage->acceptDrops());
+        mDialogs->answerFile(image("image.bin", 100));
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QCOMPARE(mDialogs->texts(), QStringList{"Are you sure you want to update the QVN firmware ?"});
+        const Dialogs::Prompt open = mDialogs->prompts().at(0);
+        QCOMPARE(open.caption, QStringLiteral("Open Firmware File"));
+        QCOMPARE(open.filter, QStringLiteral("Firmware binary Files (*.bin)"));
+        QVERIFY(open.dir.isEmpty());
+        QCOMPARE(open.parent.data(), mPage);
+        QVERIFY(mOut->isTransferring());
+        QCOMPARE(sentWhole().size(), 1);
+        QCOMPARE(sentWhole().at(0).bytes, FirmwareFiles::dataOf(100));
+    }
+
+    void cancelKeepsTheHeldImage()
+    {
+        connectDevice();
+        mFiles->startFirmwareUpload(image("held.bin", 100));
+        const auto complete = DeviceMessages::answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QCOMPARE(sentWhole().size(), 1);
+        mIn->decodeMessage(complete.data(), int(complete.size()));
+        QTRY_VERIFY(update()->isEnabled());
+        mBus->clear();
+
+        mDialogs->clear();
+        mDialogs->answerFile(image("other.bin", 200));
+        mDialogs->answerQuestion(false);
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QVERIFY(mBus->messages().empty());
+        QVERIFY(mFiles->hasSource());
+        QTest::mouseClick(update(), Qt::LeftButton);
+        QCOMPARE(sentWhole().size(), 1);
+        QCOMPARE(sentWhole().at(0).bytes, FirmwareFiles::dataOf(100)); // still the first image
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not an image") << "notes.bin" << QByteArray("just some text, not firmware");
+        QTest::newRow("suffix not exactly bin") << "image.BIN" << FirmwareFiles::image(FirmwareFiles::dataOf(10));
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        connectDevice();
+        mDialogs->answerFile(FirmwareFiles::write(mDir.path(), name, bytes));
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QCOMPARE(mDialogs->texts(), QStringList{"The file is not a QVN firmware update"});
+        QVERIFY(!mOut->isTransferring());
+        QVERIFY(mBus->messages().empty());
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        connectDevice();
+        mDialogs->answerFile(QString());
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QVERIFY(mDialogs->texts().isEmpty());
+        QVERIFY(!mFiles->hasSource());
+    }
+
+    void dropsLoadTheLastFile_data()
+    {
+        QTest::addColumn<bool>("windowsShell");
+        QTest::newRow("local-file URLs") << false;
+        QTest::newRow("with a Filename format") << true;
+    }
+    void dropsLoadTheLastFile()
+    {
+        QFETCH(bool, windowsShell);
+        connectDevice();
+        const QString first = image("first.bin", 100);
+        const QString last = image("last.bin", 300);
+        QVERIFY(Drops::dragEnter(mPage, {first, last}));
+        mDialogs->answerQuestion(true);
+        QVERIFY(Drops::drop(mPage, {first, last}, windowsShell));
+        QCOMPARE(mDialogs->texts().size(), 1);
+        QCOMPARE(sentWhole().size(), 1);
+        QCOMPARE(sentWhole().at(0).bytes, FirmwareFiles::dataOf(300));
+    }
+
+    void disconnection()
+    {
+        connectDevice();
+        mFiles->startFirmwareUpload(image("held.bin", 100));
+        mOut->sendConnectRequest(); // the next probe reports not connected
+        QVERIFY(!load()->isEnabled());
+        QVERIFY(update()->isEnabled());
+        QVERIFY(!mPage->acceptDrops());
+    }
+
+    void headerOnlyImageEndsAtOnce()
+    {
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        mDialogs->answerFile(FirmwareFiles::write(mDir.path(), "header.bin", FirmwareFiles::image(QByteArray())));
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QCOMPARE(mDialogs->texts(), (QStringList{"Are you sure you want to update the QVN firmware ?",
+                                                 "QVN transfer failed: there is no data to send"}));
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(!mOut->isTransferring());
+        QVERIFY(mBus->messages().empty());
+    }
+};
+
+QTEST_MAIN(FirmwarePageTest)
+#include "tst_firmwarepage.moc"

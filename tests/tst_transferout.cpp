@@ -1,0 +1,394 @@
+// Outgoing transfers: the handshake, versions and boot mode, and paged
+// firmware uploads with their answers, refusals, time-outs and endings.
+#include "support/DeviceMessages.h"
+#include "support/FirmwareFiles.h"
+#include "support/LogCapture.h"
+#include "support/RecordingComms.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SentPages.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/FileManager.h"
+#include "transfer/PageCrc.h"
+#include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using DeviceMessages::Message;
+
+class TransferOutTest : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<RecordingComms::Bus> mBus;
+    RecordingComms* mComms = nullptr;
+    FileManager* mFiles = nullptr;
+    TransferOutManager* mOut = nullptr;
+    TransferInManager* mIn = nullptr;
+    ScriptedDialogs* mDialogs = nullptr;
+    QTemporaryDir* mDir = nullptr;
+
+    // The device's answer arrives on the input path, as it would for real.
+    void deviceSends(const Message& message) { mIn->decodeMessage(message.data(), int(message.size())); }
+    void deviceAnswers(std::uint8_t type, std::uint8_t code)
+    {
+        deviceSends(DeviceMessages::answer(type, code, {0x7F, 0x7F, 0x00, 0x00}));
+    }
+    void connectDevice()
+    {
+        mOut->sendConnectRequest();
+        deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED));
+        QTRY_VERIFY(mOut->isConnected());
+        mBus->clear();
+    }
+    // Waits until the worker has sent the last packet of `pages` pages.
+    bool waitForPages(int pages)
+    {
+        auto bus = mBus;
+        return ::waitForPages([bus] { return bus->messages(); }, pages).size() == pages;
+    }
+    // A store of `items` items in slot 1, its temporary file written.
+    static TempoMapStore* storeOf(int items)
+    {
+        QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
+        for (int i = 0; i < items; ++i)
+            records[0].items << TempoMapItems::pack(0x42, 1, std::uint16_t(12000 + i));
+        for (TempoSlotRecord& record : records)
+            record.name = TempoMapStore::nameField(record.items.isEmpty() ? "empty" : "song");
+        auto* store = new TempoMapStore;
+        store->buildFromSlots(records);
+        return store;
+    }
+    QString firmwareFile(int dataBytes)
+    {
+        return FirmwareFiles::write(mDir->path(), "image.bin", FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes)));
+    }
+
+private slots:
+    void init()
+    {
+        mDir = new QTemporaryDir;
+        mBus = std::make_shared<RecordingComms::Bus>();
+        mComms = new RecordingComms(mBus);
+        mComms->openPortsByName("QuavrintSYNC", "QuavrintSYNC");
+        mFiles = new FileManager;
+        mOut = new TransferOutManager;
+        mIn = new TransferInManager;
+        connect(mIn, &TransferInManager::sigOnSysExCommandAck, mOut, &TransferOutManager::OnSigSysExCommandAck,
+                Qt::QueuedConnection);
+        connect(mIn, &TransferInManager::sigOnSysExCommandNack, mOut, &TransferOutManager::OnSigSysExCommandNack,
+                Qt::QueuedConnection);
+        mDialogs = new ScriptedDialogs;
+    }
+    void cleanup()
+    {
+        delete mDialogs;
+        delete mIn;
+        delete mOut;
+        delete mFiles;
+        delete mComms;
+        delete mDir;
+    }
+
+    void handshake()
+    {
+        LogCapture log;
+        QSignalSpy connected(mOut, &TransferOutManager::sigQVNConnected);
+        mOut->sendConnectRequest();
+        mOut->sendConnectRequest();
+        QCOMPARE(connected.count(), 2);
+        QCOMPARE(connected.at(1).at(0).toBool(), false);
+        QCOMPARE(mBus->messages().back(), DeviceMessages::fromHex("F0 00 40 70 01 02 00 20 00 00 00 00 F7"));
+        mBus->clear();
+
+        deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED));
+        QTRY_COMPARE(connected.count(), 3);
+        QCOMPARE(connected.at(2).at(0).toBool(), true);
+        QVERIFY(mOut->isConnected());
+        QCOMPARE(mBus->codes(), (QList<int>{CMD_REQUEST_BOOTMODE, CMD_REQUEST_FIRMWARE_VERSION,
+                                            CMD_REQUEST_HARDWARE_VERSION}));
+        QVERIFY(log.contains("Received : CMD_CONFIRM_CONNECTED"));
+
+        mOut->sendConnectRequest();
+        QVERIFY(!mOut->isConnected());
+    }
+
+    void bootMode_data()
+    {
+        QTest::addColumn<Message>("answer");
+        QTest::addColumn<QList<bool>>("reported");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::newRow("normal mode") << DeviceMessages::fromHex("F0 00 40 70 01 03 00 23 00 00 00 00 F7")
+                                     << QList<bool>{false} << QList<int>{CMD_REQUEST_TEMPOMAP};
+        QTest::newRow("boot mode") << DeviceMessages::fromHex("F0 00 40 70 01 03 00 23 01 00 00 00 F7")
+                                   << QList<bool>{true} << QList<int>{};
+        QTest::newRow("any other value") << DeviceMessages::fromHex("F0 00 40 70 01 03 00 23 7F 00 00 00 F7")
+                                         << QList<bool>{true} << QList<int>{};
+        QTest::newRow("too short") << DeviceMessages::fromHex("F0 00 40 70 01 03 00 23 F7") << QList<bool>{}
+                                   << QList<int>{};
+    }
+    void bootMode()
+    {
+        QFETCH(Message, answer);
+        QFETCH(QList<bool>, reported);
+        QFETCH(QList<int>, sent);
+        QSignalSpy mode(mOut, &TransferOutManager::sigQVNBootMode);
+        deviceSends(answer);
+        QTest::qWait(20);
+        QList<bool> got;
+        for (const auto& args : mode)
+            got << args.at(0).toBool();
+        QCOMPARE(got, reported);
+        QCOMPARE(mBus->codes(), sent);
+    }
+
+    void versions_data()
+    {
+        QTest::addColumn<Message>("answer");
+        QTest::addColumn<QString>("hardware");
+        QTest::addColumn<QString>("firmware");
+        QTest::newRow("hardware") << DeviceMessages::version(CMD_HARDWARE_VERSION, 1, 0, 0, 0, 0) << "1.00.00" << "";
+        QTest::newRow("firmware") << DeviceMessages::version(CMD_FIRMWARE_VERSION, 1, 0, 1, 0, 2) << "" << "1.01.02";
+        QTest::newRow("two-digit numbers") << DeviceMessages::version(CMD_FIRMWARE_VERSION, 2, 10, 1, 0, 12) << ""
+                                           << "2.101.012";
+        QTest::newRow("too short") << DeviceMessages::fromHex("F0 00 40 70 01 03 00 16 00 00 00 00 01 01 F7") << ""
+                                   << "";
+    }
+    void versions()
+    {
+        QFETCH(Message, answer);
+        QFETCH(QString, hardware);
+        QFETCH(QString, firmware);
+        QSignalSpy hw(mOut, &TransferOutManager::setHardwareVersionStr);
+        QSignalSpy fw(mOut, &TransferOutManager::setFirmwareVersionStr);
+        deviceSends(answer);
+        QTest::qWait(20);
+        QCOMPARE(hw.isEmpty() ? QString() : hw.at(0).at(0).toString(), hardware.isEmpty() ? QString() : hardware);
+        QCOMPARE(fw.isEmpty() ? QString() : fw.at(0).at(0).toString(), firmware.isEmpty() ? QString() : firmware);
+    }
+
+    void firmwarePages_data()
+    {
+        QTest::addColumn<int>("dataBytes");
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("one page") << 1024 << QList<int>{1024};
+        QTest::newRow("two whole pages") << 2048 << QList<int>{1024, 1024};
+        QTest::newRow("short last page") << 1500 << QList<int>{1024, 476};
+        QTest::newRow("five pages") << 5000 << QList<int>{1024, 1024, 1024, 1024, 904};
+    }
+    void firmwarePages()
+    {
+        QFETCH(int, dataBytes);
+        QFETCH(QList<int>, lengths);
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        QSignalSpy started(mOut, &TransferOutManager::startProgress);
+        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
+        const QByteArray data = FirmwareFiles::dataOf(dataBytes);
+        mFiles->startFirmwareUpload(firmwareFile(dataBytes));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), QStringLiteral("Data transfer in progress"));
+
+        for (int p = 0; p < lengths.size(); ++p) {
+            QVERIFY(waitForPages(p + 1));
+            if (p + 1 < lengths.size())
+                deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        }
+        const QList<SentPage> pages = sentPages(mBus->messages());
+        int offset = 0;
+        for (int p = 0; p < lengths.size(); ++p) {
+            const SentPage& page = pages[p];
+            QCOMPARE(page.kind, int(CMD_FIRMWARE_PAGE_HEADER));
+            QCOMPARE(page.page, p);
+            QCOMPARE(page.lastPage, lengths.size() - 1);
+            QCOMPARE(page.bytes, data.mid(offset, lengths[p]));
+            QCOMPARE(page.crc, pageCrc(reinterpret_cast<const std::uint8_t*>(page.bytes.constData()), lengths[p]));
+            offset += lengths[p];
+        }
+        for (const auto& args : progress)
+            QVERIFY2(args.at(0).toInt() < 100, "progress reached 100 before the device confirmed");
+
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(complete.at(0).at(0).toBool(), true);
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(mDialogs->texts(), QStringList{"QVN firmware update successful"});
+        QVERIFY(mFiles->hasSource());
+        QVERIFY(!mOut->isTransferring());
+
+        // "Update" sends the same image again from its first page.
+        mBus->clear();
+        mFiles->restartFirmwareUpload();
+        QVERIFY(waitForPages(1));
+        QCOMPARE(sentPages(mBus->messages()).at(0).bytes, data.left(lengths[0]));
+    }
+
+    void tempoMapPages_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("3000 bytes") << (3000 - 224) / 4 << QList<int>{1024, 1024, 952};
+        QTest::newRow("four whole pages") << (4096 - 224) / 4 << QList<int>{1024, 1024, 1024, 1024};
+        QTest::newRow("one short page") << 3 << QList<int>{236};
+    }
+    void tempoMapPages()
+    {
+        QFETCH(int, items);
+        QFETCH(QList<int>, lengths);
+        connectDevice();
+        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
+        TempoMapStore* store = storeOf(items);
+        QVERIFY(store->writeTemporaryFile());
+        const QString tempName = store->temporaryFile().fileName();
+        QFile written(tempName);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray image = written.readAll();
+        QCOMPARE(image.size(), 224 + 4 * items);
+
+        QVERIFY(mFiles->startTempoMapUpload(store));
+        for (int p = 0; p < lengths.size(); ++p) {
+            QVERIFY(waitForPages(p + 1));
+            deviceAnswers(MSG_ACK, p + 1 < lengths.size() ? CMD_REQUEST_NEXT_PAGE : CMD_FIRMWARE_TRANSFER_COMPLETE);
+        }
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(complete.at(0).at(0).toBool(), false);
+        QCOMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer successful"});
+        QVERIFY(!mFiles->hasSource());
+        QVERIFY(!QFile::exists(tempName)); // the store went with the transfer
+
+        const QList<SentPage> pages = sentPages(mBus->messages());
+        QCOMPARE(pages.size(), lengths.size());
+        QByteArray sent;
+        for (int p = 0; p < pages.size(); ++p) {
+            QCOMPARE(pages[p].kind, int(CMD_TEMPOMAP_PAGE_HEADER));
+            QCOMPARE(pages[p].page, p);
+            QCOMPARE(pages[p].lastPage, lengths.size() - 1);
+            QCOMPARE(pages[p].bytes.size(), lengths[p]);
+            sent += pages[p].bytes;
+        }
+        QCOMPARE(sent, image);
+        for (const auto& message : mBus->messages())
+            if (message[7] != CMD_TEMPOMAP_PAGE_HEADER)
+                QCOMPARE(int(message[7]), int(CMD_TEMPOMAP_PAGE_DATA));
+    }
+
+    void refusedTempoMapUpload()
+    {
+        connectDevice();
+        TempoMapStore* store = storeOf(10);
+        QVERIFY(store->writeTemporaryFile());
+        QVERIFY(mFiles->startTempoMapUpload(store));
+        QVERIFY(waitForPages(1));
+        deviceAnswers(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer failed"});
+        QVERIFY(!mFiles->hasSource());
+    }
+
+    void refusedPageIsSentAgain()
+    {
+        LogCapture log;
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareFile(2048));
+        QVERIFY(waitForPages(1));
+        deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(2));
+        const QList<SentPage> pages = sentPages(mBus->messages());
+        QCOMPARE(pages[1].page, 0);
+        QCOMPARE(pages[1].bytes, pages[0].bytes);
+        QCOMPARE(pages[1].crc, pages[0].crc);
+        QVERIFY(log.contains(" resent page:  0"));
+        QVERIFY(log.contains("Received next page request NACK"));
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(3));
+        QCOMPARE(sentPages(mBus->messages()).at(2).page, 1);
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mDialogs->texts(), QStringList{"QVN firmware update successful"});
+    }
+
+    void endings_data()
+    {
+        QTest::addColumn<int>("answerType");
+        QTest::addColumn<int>("answerCode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("time-out") << 0 << 0 << "QVN transfer timed out";
+        QTest::newRow("refused completion") << int(MSG_NACK) << int(CMD_FIRMWARE_TRANSFER_COMPLETE)
+                                            << "QVN firmware update failed";
+        QTest::newRow("page asked beyond the end") << int(MSG_ACK) << int(CMD_REQUEST_NEXT_PAGE)
+                                                   << "QVN transfer failed: there is no data to send";
+    }
+    void endings()
+    {
+        QFETCH(int, answerType);
+        QFETCH(int, answerCode);
+        QFETCH(QString, text);
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
+        mFiles->startFirmwareUpload(firmwareFile(1000));
+        QVERIFY(waitForPages(1));
+        if (answerType)
+            deviceAnswers(std::uint8_t(answerType), std::uint8_t(answerCode));
+        QTRY_VERIFY_WITH_TIMEOUT(!mDialogs->texts().isEmpty(), 4000);
+        QCOMPARE(mDialogs->texts(), QStringList{text});
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(!mFiles->hasSource());
+        QVERIFY(!mOut->isTransferring());
+
+        // A late answer changes nothing, and "Update" has nothing to send.
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QTest::qWait(2300);
+        QCOMPARE(mDialogs->texts(), QStringList{text});
+        QCOMPARE(complete.count(), 0);
+        mBus->clear();
+        mFiles->restartFirmwareUpload();
+        QVERIFY(mBus->messages().empty());
+    }
+
+    void headerOnlyImageHasNothingToSend()
+    {
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        connectDevice();
+        const QString path = FirmwareFiles::write(mDir->path(), "empty.bin", FirmwareFiles::image(QByteArray()));
+        QVERIFY(mFiles->checkFirmwareImage(path));
+        mFiles->startFirmwareUpload(path);
+        QCOMPARE(mDialogs->texts(), QStringList{"QVN transfer failed: there is no data to send"});
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(mBus->messages().empty());
+        QVERIFY(!mFiles->hasSource());
+        QVERIFY(!mOut->isTransferring());
+    }
+
+    void notConnectedSendsTheHeaderOnly()
+    {
+        mFiles->startFirmwareUpload(firmwareFile(100));
+        QTRY_VERIFY_WITH_TIMEOUT(!mDialogs->texts().isEmpty(), 4000);
+        QCOMPARE(mDialogs->texts(), QStringList{"QVN transfer timed out"});
+        const QList<SentPage> pages = sentPages(mBus->messages());
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0].packetNumbers.isEmpty());
+    }
+
+    void lastPageIndex_data()
+    {
+        QTest::addColumn<qint64>("dataBytes");
+        QTest::addColumn<int>("index");
+        QTest::newRow("one byte") << qint64(1) << 0;
+        QTest::newRow("one page") << qint64(1024) << 0;
+        QTest::newRow("a page and a byte") << qint64(1025) << 1;
+        QTest::newRow("four pages") << qint64(4096) << 3;
+        QTest::newRow("3000 bytes") << qint64(3000) << 2;
+    }
+    void lastPageIndex()
+    {
+        QFETCH(qint64, dataBytes);
+        QFETCH(int, index);
+        QCOMPARE(FileManager::lastPageIndex(dataBytes), index);
+    }
+};
+
+QTEST_MAIN(TransferOutTest)
+#include "tst_transferout.moc"

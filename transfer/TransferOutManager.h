@@ -1,0 +1,96 @@
+#pragma once
+
+#include "common/Singleton.h"
+#include "common/Types.h"
+#include "transfer/TransferBuffer.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+
+class TransferThread;
+
+// The one object through which the utility speaks to the device: the short
+// commands of the handshake and the tempo page, paged uploads guarded by a
+// time-out, and the reactions to the device's acknowledgements.
+class TransferOutManager : public QObject, public Singleton<TransferOutManager>
+{
+    Q_OBJECT
+
+public:
+    enum TransferMode { TRANSFER_NONE = 0, TRANSFER_FIRMWARE = 1, TRANSFER_TEMPOMAP = 2 };
+
+    static constexpr int kPageTimeoutMs = 2000;
+
+    explicit TransferOutManager(QObject* parent = nullptr);
+    ~TransferOutManager() override;
+
+    void sendConnectRequest();
+    void sendBootModeRequest();
+    void sendFirmwareVersionRequest();
+    void sendHardwareVersionRequest();
+    void sendTempoMapRequest();
+    void sendClearTempoMaps();
+
+    // A paged upload of `totalBytes` of data (what the pages will carry) begins.
+    void beginTransfer(int totalBytes, int mode);
+    void sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc);
+    void sendPageData(const std::uint8_t* data, std::uint16_t length);
+    // The upload source has no page for the current step: the transfer ends.
+    void endTransferNothingToSend();
+
+    bool isConnected() const { return mConnected.load(); }
+    bool isTransferring() const { return mTransferActive; }
+    int transferMode() const { return mTransferMode; }
+    int tempoMapCapacity() const { return mTempoMapCapacity; }
+
+    // Used by the worker while it sends the current page.
+    int buildNextPacket(std::uint8_t* out);
+    int progressPercent() const;
+    int transferGeneration() const { return mGeneration.load(); }
+
+    // "%1.%2%3.%4%5" of body bytes 5 to 9; empty when the body is too short.
+    static QString versionString(const TransferBuffer& body);
+
+signals:
+    void setProgressValue(int newValue);
+    void setHardwareVersionStr(QString vStr);
+    void setFirmwareVersionStr(QString vStr);
+    void setSlotName(QString slotName, BYTEu slot);
+    void startProgress(QString text);
+    void sigQVNConnected(bool state);
+    void sigQVNBootMode(bool state);
+    void sigFirmwareUpdateComplete(bool state);
+
+public slots:
+    void OnSigSysExCommandAck(TransferBuffer* message);
+    void OnSigSysExCommandNack(TransferBuffer* message);
+    void OnTimeout();
+
+private slots:
+    void onPacketSent(int generation, int percent);
+
+private:
+    void sendShortCommand(std::uint8_t code);
+    void endTransfer();
+    void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
+
+    QTimer* mTimeout;
+    TransferThread* mWorker;
+    TransferBuffer mPage;
+    std::uint8_t mPacketKind;
+    std::uint16_t mPacketCounter;
+    std::uint8_t mDataMessageType;
+    // Read by the worker, which may still be returning from a page when the
+    // device's answer arrives.
+    std::atomic<int> mProgressTotal;
+    std::atomic<int> mProgressConfirmed; // bytes of the pages the device accepted
+    std::atomic<bool> mConnected;
+    int mTransferMode;
+    int mTempoMapCapacity;
+    bool mTransferActive;
+    std::atomic<int> mGeneration;
+};
