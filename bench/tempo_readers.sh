@@ -7,7 +7,8 @@
 #   written to /dev/null (the conversion logs every tempo event);
 # - midicsv piped to awk, and libsmf (../shared/bench).
 # The files come from ../shared/bench/gen_big_midi.py (kept in
-# BUILD/bench-midi); half-size ones show that the cost grows linearly.
+# BUILD/bench-midi); twins of twice the size show that the cost grows
+# linearly (both sizes well past the processor's caches).
 # Goals: at most 0.1 x the midicsv time on the first two files and 0.2 x on
 # the third, faster than libsmf on every file, peak memory at most the file
 # size + 16 MiB, and twice the events take about twice the time (at most 3 x:
@@ -28,19 +29,19 @@ for tool in "$peers/gen_big_midi.py" "$peers/midicsv_tempo.sh" "$peers/smf_tempo
 done
 [ -x "$ours" ] || cmake --build "$build" --target qvn-tempo-bench >/dev/null
 
-mkdir -p "$data/half"
+mkdir -p "$data/double"
 if [ ! -f "$data/manifest.json" ]; then
   "$python" "$peers/gen_big_midi.py" "$data" >/dev/null
 fi
-if [ ! -f "$data/half/tempo_heavy.mid" ]; then
-  "$python" - "$peers" "$data/half" <<'PY'
+if [ ! -f "$data/double/tempo_heavy.mid" ]; then
+  "$python" - "$peers" "$data/double" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
 import gen_big_midi as g
 out = sys.argv[2]
-g.gen_f0(os.path.join(out, "big_f0.mid"), 14560 // 2)
-g.gen_f1(os.path.join(out, "big_f1.mid"), 5720 // 2)
-g.gen_tempo_heavy(os.path.join(out, "tempo_heavy.mid"), 200000 // 2)
+g.gen_f0(os.path.join(out, "big_f0.mid"), 14560 * 2)
+g.gen_f1(os.path.join(out, "big_f1.mid"), 5720 * 2)
+g.gen_tempo_heavy(os.path.join(out, "tempo_heavy.mid"), 200000 * 2)
 PY
 fi
 if [ ! -x "$data/smf_tempo" ] || [ "$peers/smf_tempo.c" -nt "$data/smf_tempo" ]; then
@@ -84,17 +85,17 @@ for name in big_f0 big_f1 tempo_heavy; do
   read -r t_csv _ < <(measure "$runs" "$tmp/midicsv" sh "$peers/midicsv_tempo.sh" "$file")
   read -r t_smf _ < <(measure 1 "$tmp/smf" "$data/smf_tempo" "$file")
 
-  # Linear cost: the in-process time of the whole file against half of it,
-  # the fastest of 3 x 10 runs each, taken in turns.
-  full_ms=""
-  half_ms=""
+  # Linear cost: the in-process time of the twice as large twin against
+  # this file's, the fastest of 3 x 10 runs each, taken in turns.
+  single_ms=""
+  double_ms=""
   for _ in 1 2 3; do
-    full_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$file" 2>&1 >/dev/null)"
-    half_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$data/half/$name.mid" 2>&1 >/dev/null)"
+    single_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$file" 2>&1 >/dev/null)"
+    double_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$data/double/$name.mid" 2>&1 >/dev/null)"
   done
-  linear=$(awk -v f="$full_ms" -v h="$half_ms" 'function least(list, n, a, i, m) {
+  linear=$(awk -v s="$single_ms" -v d="$double_ms" 'function least(list, n, a, i, m) {
       n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] + 0 < m + 0) m = a[i]; return m }
-    BEGIN { printf "%.2f", least(f) / least(h) }')
+    BEGIN { printf "%.2f", least(d) / least(s) }')
 
   goal=0.1
   [ "$name" = tempo_heavy ] && goal=0.2
@@ -114,6 +115,6 @@ for name in big_f0 big_f1 tempo_heavy; do
   awk -v l="$linear" 'BEGIN { exit !(l <= 3.0) }' || missed "$name: twice the events took $linear x the time"
 done
 echo "seconds: fastest of $runs runs (libsmf: 1 run); ours+log: the debug log written to /dev/null;"
-echo "linear: in-process time of the file / of its half-size twin (2 = linear)"
+echo "linear: in-process time of the twice as large twin / of the file (2 = linear)"
 [ $status -eq 0 ] && echo "tempo_readers: every goal met"
 exit $status
