@@ -1,6 +1,6 @@
 #include "midi/MIDICommsFactory.h"
 
-#include "midi/MIDIComms.h"
+#include "midi/RtMidiComms.h"
 
 namespace MIDICommsFactory {
 
@@ -13,7 +13,7 @@ Maker& currentMaker()
 
 MIDIComms* createDefault()
 {
-    return new MIDIComms();
+    return new RtMidiComms();
 }
 } // namespace
 
