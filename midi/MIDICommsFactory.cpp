@@ -20,7 +20,7 @@ MIDIComms* createDefault()
 MIDIComms* create()
 {
     const Maker& maker = currentMaker();
-    return maker ? maker() : createDefault();
+    return MIDIComms::construct(maker ? maker : Maker(&createDefault));
 }
 
 Maker setMaker(Maker maker)
