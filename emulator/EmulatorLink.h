@@ -1,6 +1,6 @@
 #pragma once
 
-#include "emulator/MessagePump.h"
+#include "midi/MessagePump.h"
 #include "midi/DeliveryGate.h"
 #include "midi/MIDICommsFactory.h"
 #include "midi/MIDIComms.h"

@@ -34,7 +34,7 @@ void EmulatorPorts::open()
     mIn.startRecording();
 }
 
-void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded, double)
+void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded)
 {
     if (mVerbose)
         QVN_LOG << "<<" << Log::hexLine(buffer, int(bytesRecorded));
@@ -45,7 +45,7 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
         mPump.push(std::move(answer), latency);
 }
 
-void EmulatorPorts::sysExError(const std::uint8_t*, std::uint32_t bytesRecorded, double)
+void EmulatorPorts::sysExError(const std::uint8_t*, std::uint32_t bytesRecorded)
 {
     QVN_LOG << "emulator: broken System Exclusive message of" << bytesRecorded << "bytes ignored";
     mIn.addSysExBuffer(mBuffer, kInputBufferSize);

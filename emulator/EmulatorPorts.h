@@ -1,6 +1,6 @@
 #pragma once
 
-#include "emulator/MessagePump.h"
+#include "midi/MessagePump.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
 #include "midi/CMIDIReceiver.h"
@@ -26,8 +26,8 @@ public:
     RtMidi::Api api() const { return mIn.api(); }
 
 private:
-    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded, double timeStamp) override;
-    void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded, double timeStamp) override;
+    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
+    void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
     void send(const MessagePump::Message& message);
 
     DeviceEmulator& mDevice;

@@ -9,9 +9,11 @@
 #include "midi/PortName.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -22,6 +24,8 @@
 #endif
 
 namespace {
+
+const int kOpenAttempts = 5;
 
 void print(FILE* stream, const QString& text)
 {
@@ -102,14 +106,22 @@ int main(int argc, char* argv[])
 
     const DeviceEmulatorOptions& options = commandLine.options();
     DeviceEmulator device(options);
-    EmulatorPorts ports(device, commandLine.verbose());
-    try {
-        ports.open();
-    } catch (const MIDIDeviceError& e) {
-        print(stderr, QStringLiteral("quavrint-emulator: cannot open the ports \"%1\": %2\n"
-                                     "Start a JACK server or load the ALSA sequencer (snd-seq).\n")
-                          .arg(PortName::kDevice, QString::fromLocal8Bit(e.what())));
-        return 1;
+    std::unique_ptr<EmulatorPorts> ports;
+    // A busy JACK server refuses a new client now and then: a few tries.
+    for (int attempt = 1; !ports; ++attempt) {
+        ports = std::make_unique<EmulatorPorts>(device, commandLine.verbose());
+        try {
+            ports->open();
+        } catch (const MIDIDeviceError& e) {
+            ports.reset();
+            if (attempt == kOpenAttempts) {
+                print(stderr, QStringLiteral("quavrint-emulator: cannot open the ports \"%1\": %2\n"
+                                             "Start a JACK server or load the ALSA sequencer (snd-seq).\n")
+                                  .arg(PortName::kDevice, QString::fromLocal8Bit(e.what())));
+                return 1;
+            }
+            QThread::msleep(200);
+        }
     }
 #ifdef Q_OS_UNIX
     quitOnSignals(app);
@@ -118,7 +130,7 @@ int main(int argc, char* argv[])
         QTimer::singleShot(options.quitAfterSeconds * 1000, &app, &QCoreApplication::quit);
 
     print(stdout, QStringLiteral("quavrint-emulator: serving as \"%1\" on %2, %3 mode, firmware %4, hardware %5%6\n")
-                      .arg(PortName::kDevice, QString::fromStdString(MIDIBackend::apiName(ports.api())),
+                      .arg(PortName::kDevice, QString::fromStdString(MIDIBackend::apiName(ports->api())),
                            options.bootMode ? QStringLiteral("boot") : QStringLiteral("normal"),
                            DeviceEmulatorOptions::versionText(options.firmware),
                            DeviceEmulatorOptions::versionText(options.hardware),

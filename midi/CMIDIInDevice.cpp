@@ -3,12 +3,14 @@
 #include "common/Log.h"
 #include "midi/CMIDIReceiver.h"
 #include "midi/MIDIBackend.h"
+#include "midi/NoThreadCancel.h"
 
 #include <algorithm>
 #include <cstring>
 
 CMIDIInDevice::CMIDIInDevice(const std::string& clientName)
-    : mPort(MIDIBackend::createInput(clientName), "input")
+    : mInput([this](const MessagePump::Message& message) { deliver(message); })
+    , mPort(MIDIBackend::createInput(clientName), "input")
 {
     if (RtMidiIn* midi = mPort.midi()) {
         // RtMidi drops System Exclusive input unless told otherwise (and a
@@ -74,6 +76,7 @@ void CMIDIInDevice::stopRecording()
         mRecording = false;
         mBuffers.clear();
     }
+    mInput.clear();
     mGate.waitOut();
 }
 
@@ -83,25 +86,22 @@ bool CMIDIInDevice::isRecording() const
     return mRecording;
 }
 
-void CMIDIInDevice::onMessage(double timeStamp, std::vector<unsigned char>* message, void* self)
+void CMIDIInDevice::onMessage(double, std::vector<unsigned char>* message, void* self)
 {
     // Nothing may escape onto the back end's thread: it would end the program.
+    const NoThreadCancel noCancel;
     try {
-        if (message)
-            static_cast<CMIDIInDevice*>(self)->deliver(timeStamp, *message);
+        auto* device = static_cast<CMIDIInDevice*>(self);
+        if (message && !message->empty() && device->isRecording())
+            device->mInput.push(*message);
     } catch (const std::exception& e) {
-        QVN_LOG << "MIDI input: receive handler failed:" << e.what();
-    } catch (...) {
-        QVN_LOG << "MIDI input: receive handler failed";
+        QVN_LOG << "MIDI input: message lost:" << e.what();
     }
 }
 
-void CMIDIInDevice::deliver(double timeStamp, const std::vector<unsigned char>& message)
+void CMIDIInDevice::deliver(const MessagePump::Message& message)
 {
-    if (message.empty())
-        return;
     DeliveryGate::Pass pass(mGate);
-
     const bool sysEx = message.front() == 0xF0;
     CMIDIReceiver* receiver = nullptr;
     std::pair<std::uint8_t*, std::uint32_t> buffer(nullptr, 0);
@@ -121,7 +121,7 @@ void CMIDIInDevice::deliver(double timeStamp, const std::vector<unsigned char>& 
             std::uint32_t packed = 0;
             for (std::size_t i = 0; i < message.size(); ++i)
                 packed |= std::uint32_t(message[i]) << (8 * i);
-            receiver->receiveShortMsg(packed, timeStamp);
+            receiver->receiveShortMsg(packed);
         }
         return;
     }
@@ -133,7 +133,7 @@ void CMIDIInDevice::deliver(double timeStamp, const std::vector<unsigned char>& 
     const std::uint32_t recorded = std::uint32_t(std::min<std::size_t>(message.size(), buffer.second));
     std::memcpy(buffer.first, message.data(), recorded);
     if (message.size() <= buffer.second && message.back() == 0xF7)
-        receiver->receiveSysEx(buffer.first, recorded, timeStamp);
+        receiver->receiveSysEx(buffer.first, recorded);
     else
-        receiver->sysExError(buffer.first, recorded, timeStamp);
+        receiver->sysExError(buffer.first, recorded);
 }

@@ -2,6 +2,7 @@
 
 #include "midi/DeliveryGate.h"
 #include "midi/MIDIPort.h"
+#include "midi/MessagePump.h"
 
 #include <cstdint>
 #include <deque>
@@ -12,12 +13,13 @@
 
 class CMIDIReceiver;
 
-// One MIDI input port over RtMidi. System Exclusive input is delivered into
-// buffers that the owner queues: each complete message fills the first
-// queued buffer, which is taken off the queue and handed to the receiver on
-// the back end's input thread (RtMidi's own thread on ALSA, the process
-// thread on JACK), one message at a time. Failures are thrown as
-// MIDIDeviceError with the back end's text.
+// One MIDI input port over RtMidi. The back end's callback (on RtMidi's own
+// thread for ALSA, JACK's process thread, CoreMIDI's or the driver's) only
+// copies each message and hands it to the device's input thread, so that a
+// slow receiver never makes JACK skip a cycle and lose what it carried. On
+// that thread, one message at a time, System Exclusive input fills the first
+// buffer the owner queued, which is taken off the queue and handed to the
+// receiver. Failures are thrown as MIDIDeviceError with the back end's text.
 class CMIDIInDevice
 {
 public:
@@ -53,7 +55,7 @@ public:
 
 private:
     static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
-    void deliver(double timeStamp, const std::vector<unsigned char>& message);
+    void deliver(const MessagePump::Message& message);
 
     mutable std::mutex mStateLock; // receiver, buffers, recording
     CMIDIReceiver* mReceiver = nullptr;
@@ -61,7 +63,8 @@ private:
     bool mRecording = false;
 
     DeliveryGate mGate; // held while a message is handed to the receiver
+    MessagePump mInput; // the input thread
 
-    // Last, so it goes first: its back end may call into the members above.
+    // Last, so it goes first: its back end calls into the members above.
     MIDIPort<RtMidiIn> mPort;
 };

@@ -1,6 +1,7 @@
 #include "midi/MIDIBackend.h"
 
 #include "common/Log.h"
+#include "midi/NoThreadCancel.h"
 
 #include <QByteArray>
 
@@ -38,6 +39,7 @@ std::string trimmed(const std::string& text)
 #ifdef QVN_HAVE_JACK
 void jackMessage(const char* text)
 {
+    const NoThreadCancel noCancel;
     report(text ? text : "");
 }
 #endif

@@ -43,8 +43,12 @@ public:
     void onSysExReceived(const std::uint8_t* bytes, std::uint32_t count);
     void onSysExError(const std::uint8_t* bytes, std::uint32_t count);
 
-    // The back end in use; RtMidi::RTMIDI_DUMMY when none started.
-    RtMidi::Api api() const { return mInDevice.api(); }
+    // The back end in use; RtMidi::RTMIDI_DUMMY unless it started for both
+    // directions.
+    RtMidi::Api api() const
+    {
+        return mInDevice.api() == mOutDevice.api() ? mInDevice.api() : RtMidi::RTMIDI_DUMMY;
+    }
 
 private:
     void queueInputBuffer();

@@ -15,8 +15,8 @@ public:
     {
     }
 
-    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded, double timeStamp) override;
-    void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded, double timeStamp) override;
+    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
+    void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
 
 private:
     RtMidiComms* mComms;

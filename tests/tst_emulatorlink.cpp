@@ -93,15 +93,17 @@ private slots:
     void handshakeOnTheLinksOwnThread()
     {
         LogCapture log;
-        std::atomic<bool> onMainThread{true};
+        enum { Unseen, MainThread, OtherThread };
+        std::atomic<int> decodedOn{Unseen};
         connect(&mDecoder, &TransferInManager::sigOnSysExCommandAck, this,
-                [&] { onMainThread = QThread::currentThread() == thread(); }, Qt::DirectConnection);
+                [&] { decodedOn = QThread::currentThread() == thread() ? MainThread : OtherThread; },
+                Qt::DirectConnection);
         auto service = connectedService();
         sendCommand(CMD_CONNECT);
         QVERIFY(log.waitFor("Received : ACK id : 0x21", kAnswerMs));
         QCOMPARE(log.lines().mid(0, 3), (QStringList{" << receive  13", "f0 00 40 70 01 03 00 21 00 00 00 00 f7 ",
                                                       "Received : ACK id : 0x21"}));
-        QVERIFY(!onMainThread);
+        QTRY_COMPARE_WITH_TIMEOUT(decodedOn.load(), int(OtherThread), kAnswerMs);
         QCOMPARE(mDevice->received(), std::vector<DeviceEmulator::Message>{command(CMD_CONNECT)});
     }
 

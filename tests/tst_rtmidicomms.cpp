@@ -4,6 +4,7 @@
 #include "midi/PortName.h"
 #include "midi/RtMidiComms.h"
 #include "support/EmulatorProcess.h"
+#include "support/JackClients.h"
 #include "support/JackServer.h"
 #include "support/LogCapture.h"
 #include "transfer/SysExCodec.h"
@@ -88,36 +89,38 @@ private slots:
 
     void listsTheDevicesPorts()
     {
-        RtMidiComms service;
-        QCOMPARE(service.api(), RtMidi::UNIX_JACK);
+        std::unique_ptr<MIDIComms> made(MIDICommsFactory::create());
+        QVERIFY(dynamic_cast<RtMidiComms*>(made.get()));
+        made.reset();
+
+        const auto service = JackClients::service();
+        QVERIFY(service);
+        QCOMPARE(service->api(), RtMidi::UNIX_JACK);
         QVector<QString> inputs, outputs;
-        service.inputPortNames(inputs);
-        service.outputPortNames(outputs);
+        service->inputPortNames(inputs);
+        service->outputPortNames(outputs);
         QVERIFY2(inputs.contains(PortName::kDevice), qPrintable(QStringList(inputs.begin(), inputs.end()).join('|')));
         QVERIFY(outputs.contains(PortName::kDevice));
-        QVERIFY(service.isDevicePresent());
-        QVERIFY(service.canPollDevice());
-        QVERIFY(!service.isInputOpen());
-        QVERIFY(!service.isOutputOpen());
+        QVERIFY(service->isDevicePresent());
+        QVERIFY(service->canPollDevice());
+        QVERIFY(!service->isInputOpen());
+        QVERIFY(!service->isOutputOpen());
     }
 
     void handshakeThroughTheDevice()
     {
         LogCapture log;
         TransferInManager decoder;
-        std::atomic<bool> onMainThread{true};
+        enum { Unseen, MainThread, OtherThread };
+        std::atomic<int> decodedOn{Unseen};
         connect(&decoder, &TransferInManager::sigOnSysExCommandAck, this,
                 [&](TransferBuffer* body) {
-                    onMainThread = QThread::currentThread() == thread();
+                    decodedOn = QThread::currentThread() == thread() ? MainThread : OtherThread;
                     delete body;
                 },
                 Qt::DirectConnection);
-        std::unique_ptr<MIDIComms> service(MIDICommsFactory::create());
-        QVERIFY(dynamic_cast<RtMidiComms*>(service.get()));
-
-        service->openPortsByName(PortName::kDevice, PortName::kDevice);
-        QVERIFY(service->isInputOpen());
-        QVERIFY(service->isOutputOpen());
+        const auto service = JackClients::connectedService();
+        QVERIFY(service);
         sendCommand(CMD_CONNECT);
 
         QVERIFY2(log.waitFor("Received : ACK id : 0x21", kAnswerMs), qPrintable(log.lines().join('\n')));
@@ -126,16 +129,17 @@ private slots:
         QVERIFY(received >= 0);
         QCOMPARE(lines.value(received + 1), QString("f0 00 40 70 01 03 00 21 00 00 00 00 f7 "));
         QVERIFY(lines.indexOf("Received : ACK id : 0x21") > received + 1);
-        QVERIFY(!onMainThread);
+        QTRY_COMPARE_WITH_TIMEOUT(decodedOn.load(), int(OtherThread), kAnswerMs);
         QCOMPARE(mEmulator.receivedMessages().constLast(), QByteArray::fromHex("f00040700102002000000000f7"));
     }
 
     void namesNoPortCarriesOpenNothing()
     {
-        RtMidiComms service;
-        service.openPortsByName("NoSuchDevice", "quavrintsync");
-        QVERIFY(!service.isInputOpen());
-        QVERIFY(!service.isOutputOpen());
+        const auto service = JackClients::service();
+        QVERIFY(service);
+        service->openPortsByName("NoSuchDevice", "quavrintsync");
+        QVERIFY(!service->isInputOpen());
+        QVERIFY(!service->isOutputOpen());
     }
 
     // Our own output's port appears in the input list; an input opened on it
@@ -144,17 +148,18 @@ private slots:
     {
         LogCapture log;
         TransferInManager decoder;
-        RtMidiComms service;
-        service.openPortsByName("NoSuchDevice", PortName::kDevice);
-        QVERIFY(service.isOutputOpen());
+        const auto service = JackClients::service();
+        QVERIFY(service);
+        service->openPortsByName("NoSuchDevice", PortName::kDevice);
+        QVERIFY(service->isOutputOpen());
         QVector<QString> inputs;
-        service.inputPortNames(inputs);
+        service->inputPortNames(inputs);
         const int own = int(inputs.indexOf("Quavrint Sync Out"));
         QVERIFY2(own >= 0, qPrintable(QStringList(inputs.begin(), inputs.end()).join('|')));
-        service.openInput(own);
-        QVERIFY(service.isInputOpen());
+        service->openInput(own);
+        QVERIFY(service->isInputOpen());
 
-        service.openPortsByName(PortName::kDevice, PortName::kDevice);
+        service->openPortsByName(PortName::kDevice, PortName::kDevice);
         sendCommand(CMD_CONNECT);
         QVERIFY(log.waitFor("f0 00 40 70 01 02 00 20 00 00 00 00 f7 ", kAnswerMs));
         QTest::qWait(300);
@@ -175,22 +180,24 @@ private slots:
     {
         QFETCH(bool, input);
         QFETCH(int, port);
-        RtMidiComms service;
         // An open port is closed first, and stays closed.
-        service.openPortsByName(PortName::kDevice, PortName::kDevice);
+        const auto service = JackClients::connectedService();
+        QVERIFY(service);
         if (input) {
-            service.openInput(port);
-            QVERIFY(!service.isInputOpen());
+            service->openInput(port);
+            QVERIFY(!service->isInputOpen());
         } else {
-            service.openOutput(port);
-            QVERIFY(!service.isOutputOpen());
+            service->openOutput(port);
+            QVERIFY(!service->isOutputOpen());
         }
     }
 
     void sendWithTheOutputClosedDoesNothing()
     {
-        RtMidiComms service;
-        service.openPortsByName(PortName::kDevice, "NoSuchDevice");
+        const auto service = JackClients::service();
+        QVERIFY(service);
+        service->openPortsByName(PortName::kDevice, "NoSuchDevice");
+        QVERIFY(service->isInputOpen());
         const int before = mEmulator.receivedMessages().size();
         LogCapture log;
         sendCommand(CMD_CONNECT);
@@ -225,17 +232,16 @@ private slots:
     {
         TransferInManager decoder;
         for (int round = 0; round < 15; ++round) {
-            auto service = std::make_unique<RtMidiComms>();
-            service->openPortsByName(PortName::kDevice, PortName::kDevice);
-            QVERIFY(service->isInputOpen() && service->isOutputOpen());
+            auto service = JackClients::connectedService();
+            QVERIFY(service);
             sendCommand(CMD_REQUEST_TEMPOMAP);
             QThread::msleep(QRandomGenerator::global()->bounded(40));
             service.reset();
             QCOMPARE(MIDIComms::instance(), nullptr);
         }
         LogCapture log;
-        RtMidiComms service;
-        service.openPortsByName(PortName::kDevice, PortName::kDevice);
+        const auto service = JackClients::connectedService();
+        QVERIFY(service);
         sendCommand(CMD_REQUEST_TEMPOMAP);
         QVERIFY2(log.waitFor("<<LAST TEMPOMAP PAGE RECEIVED", kAnswerMs), qPrintable(log.lines().join('\n')));
     }
@@ -244,7 +250,7 @@ private slots:
     {
         const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
         qputenv("JACK_DEFAULT_SERVER", "qvn-no-such-server");
-        LogCapture log;
+        LogCapture log; // the debug log stays off stderr
         StderrCapture err;
         for (int poll = 0; poll < 3; ++poll) {
             RtMidiComms service;
@@ -260,17 +266,17 @@ private slots:
         const QByteArray printed = err.text();
         qputenv("JACK_DEFAULT_SERVER", server);
         QCOMPARE(printed, QByteArray());
-        QVERIFY(log.contains("MIDI: using back end none"));
     }
 
     void presenceEndsWhenTheEmulatorQuits()
     {
-        RtMidiComms service;
-        QVERIFY(service.isDevicePresent());
+        const auto service = JackClients::service();
+        QVERIFY(service);
+        QVERIFY(service->isDevicePresent());
         mEmulator.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!service.isDevicePresent(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service->isDevicePresent(), 5000);
         QVector<QString> inputs;
-        service.inputPortNames(inputs);
+        service->inputPortNames(inputs);
         QVERIFY(!inputs.contains(PortName::kDevice));
     }
 

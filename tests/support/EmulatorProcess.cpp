@@ -4,6 +4,7 @@
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
 #include "midi/PortName.h"
+#include "support/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,12 +28,17 @@ bool listsDevice(Device& device)
 // Gives up early when `process` is given and ends.
 bool waitForPorts(bool listed, int timeoutMs, QProcess* process)
 {
-    CMIDIInDevice in("qvn-test-probe");
-    CMIDIOutDevice out("qvn-test-probe");
+    auto in = std::make_unique<CMIDIInDevice>("qvn-test-probe");
+    auto out = std::make_unique<CMIDIOutDevice>("qvn-test-probe");
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        const bool input = listsDevice(in);
-        const bool output = listsDevice(out);
+        // A client the server refused (see JackClients) lists nothing: again.
+        if (in->api() == RtMidi::RTMIDI_DUMMY)
+            in = std::make_unique<CMIDIInDevice>("qvn-test-probe");
+        if (out->api() == RtMidi::RTMIDI_DUMMY)
+            out = std::make_unique<CMIDIOutDevice>("qvn-test-probe");
+        const bool input = listsDevice(*in);
+        const bool output = listsDevice(*out);
         if (listed ? (input && output) : (!input && !output))
             return true;
         if (deadline.hasExpired())
@@ -56,6 +62,7 @@ EmulatorProcess::EmulatorProcess(const QString& stateDir)
     // Into a file rather than a pipe that nobody may read while a test waits.
     mProcess.setProcessChannelMode(QProcess::MergedChannels);
     mProcess.setStandardOutputFile(mLogDir.filePath(QStringLiteral("emulator.log")));
+    ChildProcess::endWithParent(mProcess);
 }
 
 EmulatorProcess::~EmulatorProcess()
@@ -75,18 +82,23 @@ bool EmulatorProcess::waitForDevicePorts(bool listed, int timeoutMs)
 
 bool EmulatorProcess::start(const QStringList& options, int timeoutMs)
 {
-    mOutput.clear();
-    QFile::remove(mLogDir.filePath(QStringLiteral("emulator.log")));
-    mProcess.start(program(), options + QStringList{QStringLiteral("--state"), mStateDir});
-    if (!mProcess.waitForStarted(5000)) {
-        mOutput = QStringLiteral("%1 did not start: %2").arg(program(), mProcess.errorString());
-        return false;
-    }
-    if (!waitForPorts(true, timeoutMs, &mProcess)) {
+    // A JACK server under load may refuse a client now and then: a few tries.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        mOutput.clear();
+        mProcess.start(program(), options + QStringList{QStringLiteral("--state"), mStateDir});
+        if (!mProcess.waitForStarted(5000)) {
+            mOutput = QStringLiteral("%1 did not start: %2").arg(program(), mProcess.errorString());
+            return false;
+        }
+        if (waitForPorts(true, timeoutMs, &mProcess))
+            return true;
+        const bool ended = mProcess.state() == QProcess::NotRunning;
+        stop();
         mOutput = QStringLiteral("the emulator's ports did not appear");
-        return false;
+        if (!ended)
+            return false;
     }
-    return true;
+    return false;
 }
 
 void EmulatorProcess::stop()

@@ -1,10 +1,12 @@
 #include "support/JackServer.h"
 
 #include "midi/MIDIBackend.h"
+#include "support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 
 #include <jack/jack.h>
@@ -64,21 +66,17 @@ bool JackServer::start(int timeoutMs)
     // The dummy driver needs no sound card; nothing to reserve over D-Bus.
     environment.insert(QStringLiteral("JACK_NO_AUDIO_RESERVATION"), QStringLiteral("1"));
     mProcess.setProcessEnvironment(environment);
-    mProcess.start(QStringLiteral("jackd"), {QStringLiteral("-n"), mName, QStringLiteral("-r"), QStringLiteral("-d"),
-                                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                             QStringLiteral("-p"), QStringLiteral("256")});
-    if (!mProcess.waitForStarted(5000)) {
-        mOutput = QStringLiteral("jackd did not start (%1); install jackd2").arg(mProcess.errorString());
-        return false;
-    }
+    ChildProcess::endWithParent(mProcess);
 
+    // A machine runs at most a few JACK servers at once (jackd: "Too many
+    // servers already active"); when all are taken, wait for one to end.
     QDeadlineTimer deadline(timeoutMs);
-    while (!canConnect()) {
-        if (mProcess.waitForFinished(20) || mProcess.state() != QProcess::Running || deadline.hasExpired()) {
+    while (!launch(deadline)) {
+        if (deadline.hasExpired()) {
             mOutput = QStringLiteral("jackd -n %1 is not reachable").arg(mName);
-            stop();
             return false;
         }
+        QThread::msleep(250);
     }
 
     if (!mEnvironmentSet) {
@@ -91,15 +89,36 @@ bool JackServer::start(int timeoutMs)
     return true;
 }
 
-void JackServer::stop()
+bool JackServer::launch(const QDeadlineTimer& deadline)
 {
-    if (mProcess.state() != QProcess::NotRunning) {
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(5000)) {
-            mProcess.kill();
-            mProcess.waitForFinished(2000);
+    mProcess.start(QStringLiteral("jackd"), {QStringLiteral("-n"), mName, QStringLiteral("-r"), QStringLiteral("-S"), QStringLiteral("-d"),
+                                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                                             QStringLiteral("-p"), QStringLiteral("256")});
+    if (!mProcess.waitForStarted(5000))
+        return false;
+    while (!canConnect()) {
+        if (mProcess.waitForFinished(20) || mProcess.state() != QProcess::Running || deadline.hasExpired()) {
+            stopProcess();
+            return false;
         }
     }
+    return true;
+}
+
+void JackServer::stopProcess()
+{
+    if (mProcess.state() == QProcess::NotRunning)
+        return;
+    mProcess.terminate();
+    if (!mProcess.waitForFinished(5000)) {
+        mProcess.kill();
+        mProcess.waitForFinished(2000);
+    }
+}
+
+void JackServer::stop()
+{
+    stopProcess();
     if (mEnvironmentSet) {
         restore("JACK_DEFAULT_SERVER", mPreviousServer);
         restore("QVN_MIDI_API", mPreviousApi);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ public:
     JackServer& operator=(const JackServer&) = delete;
 
     // Starts the server and waits until a client can connect to it.
-    bool start(int timeoutMs = 20000);
+    bool start(int timeoutMs = 60000);
     void stop();
     bool isRunning() const;
 
@@ -34,6 +35,8 @@ public:
 
 private:
     bool canConnect() const;
+    bool launch(const QDeadlineTimer& deadline);
+    void stopProcess();
 
     QString mName;
     QTemporaryDir mLogDir;

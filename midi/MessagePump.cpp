@@ -1,4 +1,4 @@
-#include "emulator/MessagePump.h"
+#include "midi/MessagePump.h"
 
 #include "common/Log.h"
 
@@ -25,6 +25,14 @@ void MessagePump::push(Message message, std::chrono::milliseconds delay)
     mLastDue = due;
     mQueue.emplace_back(due, std::move(message));
     mWake.notify_one();
+}
+
+void MessagePump::clear()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mQueue.clear();
+    if (!mDelivering)
+        mIdle.notify_all();
 }
 
 void MessagePump::stop()
@@ -64,9 +72,9 @@ void MessagePump::run()
         try {
             mSink(message);
         } catch (const std::exception& e) {
-            QVN_LOG << "emulator: delivery failed:" << e.what();
+            QVN_LOG << "MIDI: delivery failed:" << e.what();
         } catch (...) {
-            QVN_LOG << "emulator: delivery failed";
+            QVN_LOG << "MIDI: delivery failed";
         }
         lock.lock();
         mDelivering = false;

@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-// Hands messages to a sink on a thread of its own, in the order pushed, each
-// no earlier than its delay after it was pushed: the wire between the
-// emulated device and whoever listens to it.
+// Hands messages to a sink on a thread of its own, one at a time, in the
+// order pushed, each no earlier than its delay after it was pushed. Pushing
+// never waits for the sink, so a thread that must not be held up (JACK's
+// process thread) can hand over and go.
 class MessagePump
 {
 public:
@@ -26,6 +27,8 @@ public:
     MessagePump& operator=(const MessagePump&) = delete;
 
     void push(Message message, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // Drops what is still queued; a delivery under way goes on.
+    void clear();
     // Drops what is still queued and waits for a delivery under way; nothing
     // reaches the sink afterwards. Not to be called from the sink.
     void stop();

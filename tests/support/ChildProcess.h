@@ -1,0 +1,12 @@
+#pragma once
+
+class QProcess;
+
+namespace ChildProcess {
+
+// The process started next by `process` ends (SIGTERM) when the test that
+// started it dies, instead of living on without it. Linux only; elsewhere
+// nothing.
+void endWithParent(QProcess& process);
+
+} // namespace ChildProcess
