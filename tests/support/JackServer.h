@@ -6,9 +6,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A JACK server with the dummy driver for one test: `jackd -n NAME -r -d dummy
-// -r 48000 -p 256`, under a name of its own so that suites run in parallel
-// never meet. While it runs, JACK_DEFAULT_SERVER names it and QVN_MIDI_API is
+// A JACK server with the dummy driver for one test: `jackd -n NAME -r -S -d
+// dummy -r 48000 -p 256`, under a name of its own so that suites run in
+// parallel never meet. Synchronous (-S): on a machine too busy to run a client
+// in time the cycle waits for it, where by default JACK would go on and the
+// MIDI that cycle carried would be lost. While it runs, JACK_DEFAULT_SERVER names it and QVN_MIDI_API is
 // "jack" in this process, and so in every program it starts (an emulator, the
 // utility), even on a machine with an ALSA sequencer. Stopped by its PID.
 //
