@@ -513,7 +513,9 @@ private slots:
         QTest::newRow("faults") << QStringList{"--refuse-page", "2", "--silent-after-page", "3", "--never-answer",
                                                "--connect-only", "--malformed-download", "--foreign-burst",
                                                "--quit-after", "4", "--latency", "50"}
-                                << serve << "refuse 2 silent 3 never connect-only malformed burst quit 4 latency 50";
+                                << serve
+                                << "refuse 2 silent 3 never connect-only malformed burst quit 4 latency 50 "
+                                   "firmware 1.01.03 hardware 1.00.00";
         QTest::newRow("list") << QStringList{"--list-ports"} << int(EmulatorCommandLine::Action::ListPorts) << "";
         QTest::newRow("help") << QStringList{"--help"} << int(EmulatorCommandLine::Action::Help) << "";
         QTest::newRow("bad version") << QStringList{"--firmware", "1.1.3"} << error << "--firmware";
@@ -560,9 +562,8 @@ private slots:
             seen << "quit" << QString::number(o.quitAfterSeconds);
         if (o.latencyMs)
             seen << "latency" << QString::number(o.latencyMs);
-        if (!check.startsWith("refuse"))
-            seen << "firmware" << DeviceEmulatorOptions::versionText(o.firmware) << "hardware"
-                 << DeviceEmulatorOptions::versionText(o.hardware);
+        seen << "firmware" << DeviceEmulatorOptions::versionText(o.firmware) << "hardware"
+             << DeviceEmulatorOptions::versionText(o.hardware);
         QCOMPARE(seen.join(' '), check);
     }
 

@@ -117,7 +117,10 @@ private slots:
                 [&](TempoMapImage received) { image = received; }, Qt::DirectConnection);
         auto service = connectedService();
         sendCommand(CMD_REQUEST_TEMPOMAP);
-        QTRY_VERIFY_WITH_TIMEOUT(image, kAnswerMs);
+        // Idle only once the whole exchange is over: each answer is sent
+        // while the page before it is being delivered.
+        QVERIFY(static_cast<EmulatorLink*>(service.get())->waitForDeliveries(kAnswerMs));
+        QVERIFY(image);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->data()), image->size()), pattern(3000));
 
         QList<int> answers;
@@ -136,7 +139,7 @@ private slots:
         service->inputPortNames(inputs);
         QCOMPARE(inputs, QVector<QString>{EmulatorLink::kThroughPort});
         sendCommand(CMD_CONNECT);
-        QTest::qWait(100);
+        QVERIFY(static_cast<EmulatorLink*>(service.get())->waitForDeliveries(kAnswerMs));
         QCOMPARE(mAcks.load(), 0);
         QVERIFY(mDevice->received().empty());
 
@@ -169,7 +172,7 @@ private slots:
         service->openPortsByName(EmulatorLink::kThroughPort, EmulatorLink::kThroughPort);
         QVERIFY(service->isOutputOpen());
         sendCommand(CMD_CONNECT);
-        QTest::qWait(100);
+        QVERIFY(static_cast<EmulatorLink*>(service.get())->waitForDeliveries(kAnswerMs));
         QVERIFY(mDevice->received().empty());
         QCOMPARE(mAcks.load(), 0);
     }

@@ -9,4 +9,8 @@ namespace ChildProcess {
 // nothing.
 void endWithParent(QProcess& process);
 
+// Ends the process as SIGTERM does, killing it when it does not end within
+// five seconds, and waits for it.
+void stop(QProcess& process);
+
 } // namespace ChildProcess

@@ -103,13 +103,7 @@ bool EmulatorProcess::start(const QStringList& options, int timeoutMs)
 
 void EmulatorProcess::stop()
 {
-    if (mProcess.state() == QProcess::NotRunning)
-        return;
-    mProcess.terminate();
-    if (!mProcess.waitForFinished(5000)) {
-        mProcess.kill();
-        mProcess.waitForFinished(2000);
-    }
+    ChildProcess::stop(mProcess);
 }
 
 bool EmulatorProcess::waitForExit(int timeoutMs)

@@ -98,27 +98,16 @@ bool JackServer::launch(const QDeadlineTimer& deadline)
         return false;
     while (!canConnect()) {
         if (mProcess.waitForFinished(20) || mProcess.state() != QProcess::Running || deadline.hasExpired()) {
-            stopProcess();
+            ChildProcess::stop(mProcess);
             return false;
         }
     }
     return true;
 }
 
-void JackServer::stopProcess()
-{
-    if (mProcess.state() == QProcess::NotRunning)
-        return;
-    mProcess.terminate();
-    if (!mProcess.waitForFinished(5000)) {
-        mProcess.kill();
-        mProcess.waitForFinished(2000);
-    }
-}
-
 void JackServer::stop()
 {
-    stopProcess();
+    ChildProcess::stop(mProcess);
     if (mEnvironmentSet) {
         restore("JACK_DEFAULT_SERVER", mPreviousServer);
         restore("QVN_MIDI_API", mPreviousApi);

@@ -38,7 +38,6 @@ public:
 private:
     bool canConnect() const;
     bool launch(const QDeadlineTimer& deadline);
-    void stopProcess();
 
     QString mName;
     QTemporaryDir mLogDir;
