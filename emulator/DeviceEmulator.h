@@ -50,7 +50,8 @@ public:
     void clearReceived();
 
     // An unplugged device hears nothing and its ports are gone. Unplugged
-    // for good once quitAfterSeconds have passed.
+    // for good once quitAfterSeconds have passed since construction or the
+    // last setOptions.
     bool isPluggedIn() const;
     void setPluggedIn(bool pluggedIn);
 
