@@ -2,6 +2,7 @@
 // its question, drops, "Update".
 #include "firmware/FirmwareWidget.h"
 #include "support/DeviceMessages.h"
+#include "support/DeviceTalk.h"
 #include "support/Drops.h"
 #include "support/FirmwareFiles.h"
 #include "support/RecordingComms.h"
@@ -23,8 +24,8 @@ class FirmwarePageTest : public QObject
     Q_OBJECT
 
     QTemporaryDir mDir;
+    DeviceTalk* mTalk = nullptr;
     std::shared_ptr<RecordingComms::Bus> mBus;
-    RecordingComms* mComms = nullptr;
     FileManager* mFiles = nullptr;
     TransferOutManager* mOut = nullptr;
     TransferInManager* mIn = nullptr;
@@ -37,14 +38,7 @@ class FirmwarePageTest : public QObject
     {
         return FirmwareFiles::write(mDir.path(), name, FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes)));
     }
-    void connectDevice()
-    {
-        mOut->sendConnectRequest();
-        const auto confirm = DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED);
-        mIn->decodeMessage(confirm.data(), int(confirm.size()));
-        QTRY_VERIFY(mOut->isConnected());
-        mBus->clear();
-    }
+    void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     QList<SentPage> sentWhole() const
     {
         auto bus = mBus;
@@ -54,16 +48,11 @@ class FirmwarePageTest : public QObject
 private slots:
     void init()
     {
-        mBus = std::make_shared<RecordingComms::Bus>();
-        mComms = new RecordingComms(mBus);
-        mComms->openPortsByName("QuavrintSYNC", "QuavrintSYNC");
-        mFiles = new FileManager;
-        mOut = new TransferOutManager;
-        mIn = new TransferInManager;
-        connect(mIn, &TransferInManager::sigOnSysExCommandAck, mOut, &TransferOutManager::OnSigSysExCommandAck,
-                Qt::QueuedConnection);
-        connect(mIn, &TransferInManager::sigOnSysExCommandNack, mOut, &TransferOutManager::OnSigSysExCommandNack,
-                Qt::QueuedConnection);
+        mTalk = new DeviceTalk;
+        mBus = mTalk->bus;
+        mFiles = mTalk->files;
+        mOut = mTalk->out;
+        mIn = mTalk->in;
         mDialogs = new ScriptedDialogs;
         mPage = new FirmwareWidget;
         mPage->show();
@@ -72,10 +61,7 @@ private slots:
     {
         delete mPage;
         delete mDialogs;
-        delete mIn;
-        delete mOut;
-        delete mFiles;
-        delete mComms;
+        delete mTalk;
     }
 
     void form()

@@ -58,8 +58,7 @@ private slots:
     void init()
     {
         mBus = std::make_shared<RecordingComms::Bus>();
-        auto bus = mBus;
-        MIDICommsFactory::setMaker([bus] { return new RecordingComms(bus); });
+        MIDICommsFactory::setMaker(RecordingComms::maker(mBus));
         mDialogs = new ScriptedDialogs;
     }
     void cleanup()

@@ -1,6 +1,7 @@
 // Outgoing transfers: the handshake, versions and boot mode, and paged
 // firmware uploads with their answers, refusals, time-outs and endings.
 #include "support/DeviceMessages.h"
+#include "support/DeviceTalk.h"
 #include "support/FirmwareFiles.h"
 #include "support/LogCapture.h"
 #include "support/RecordingComms.h"
@@ -23,8 +24,8 @@ class TransferOutTest : public QObject
 {
     Q_OBJECT
 
+    DeviceTalk* mTalk = nullptr;
     std::shared_ptr<RecordingComms::Bus> mBus;
-    RecordingComms* mComms = nullptr;
     FileManager* mFiles = nullptr;
     TransferOutManager* mOut = nullptr;
     TransferInManager* mIn = nullptr;
@@ -32,18 +33,12 @@ class TransferOutTest : public QObject
     QTemporaryDir* mDir = nullptr;
 
     // The device's answer arrives on the input path, as it would for real.
-    void deviceSends(const Message& message) { mIn->decodeMessage(message.data(), int(message.size())); }
+    void deviceSends(const Message& message) { mTalk->deviceSends(message); }
     void deviceAnswers(std::uint8_t type, std::uint8_t code)
     {
         deviceSends(DeviceMessages::answer(type, code, {0x7F, 0x7F, 0x00, 0x00}));
     }
-    void connectDevice()
-    {
-        mOut->sendConnectRequest();
-        deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED));
-        QTRY_VERIFY(mOut->isConnected());
-        mBus->clear();
-    }
+    void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     // Waits until the worker has sent the last packet of `pages` pages.
     bool waitForPages(int pages)
     {
@@ -71,25 +66,17 @@ private slots:
     void init()
     {
         mDir = new QTemporaryDir;
-        mBus = std::make_shared<RecordingComms::Bus>();
-        mComms = new RecordingComms(mBus);
-        mComms->openPortsByName("QuavrintSYNC", "QuavrintSYNC");
-        mFiles = new FileManager;
-        mOut = new TransferOutManager;
-        mIn = new TransferInManager;
-        connect(mIn, &TransferInManager::sigOnSysExCommandAck, mOut, &TransferOutManager::OnSigSysExCommandAck,
-                Qt::QueuedConnection);
-        connect(mIn, &TransferInManager::sigOnSysExCommandNack, mOut, &TransferOutManager::OnSigSysExCommandNack,
-                Qt::QueuedConnection);
+        mTalk = new DeviceTalk;
+        mBus = mTalk->bus;
+        mFiles = mTalk->files;
+        mOut = mTalk->out;
+        mIn = mTalk->in;
         mDialogs = new ScriptedDialogs;
     }
     void cleanup()
     {
         delete mDialogs;
-        delete mIn;
-        delete mOut;
-        delete mFiles;
-        delete mComms;
+        delete mTalk;
         delete mDir;
     }
 

@@ -27,6 +27,11 @@ void RecordingComms::Bus::setPresent(bool isPresent)
     present = isPresent;
 }
 
+std::function<MIDIComms*()> RecordingComms::maker(std::shared_ptr<Bus> bus)
+{
+    return [bus] { return new RecordingComms(bus); };
+}
+
 RecordingComms::RecordingComms(std::shared_ptr<Bus> bus)
     : mBus(std::move(bus))
 {

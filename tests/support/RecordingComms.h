@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     };
 
     explicit RecordingComms(std::shared_ptr<Bus> bus);
+    // For MIDICommsFactory::setMaker: every service made records on `bus`.
+    static std::function<MIDIComms*()> maker(std::shared_ptr<Bus> bus);
     ~RecordingComms() override;
 
     void openInput(int port) override;
