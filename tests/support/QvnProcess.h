@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs the command-line tool built beside the tests ($QVN_BIN_DIR/tools/qvn/qvn)
+// and collects what it printed.
+struct QvnRun
+{
+    int exitCode = -1; // -1 when it did not start, crashed or was stopped
+    QString out;
+    QString err;
+};
+
+namespace QvnProcess {
+
+struct Options
+{
+    QString workingDirectory;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    int timeoutMs = 60000;
+};
+
+QString program();
+QvnRun run(const QStringList& arguments, const Options& options = Options());
+// The text split into lines, without the empty one after the last line end.
+QStringList lines(const QString& text);
+
+} // namespace QvnProcess

@@ -1,0 +1,71 @@
+#include "CommandParser.h"
+
+#include "Console.h"
+#include "ExitStatus.h"
+
+#include <QLoggingCategory>
+
+CommandParser::CommandParser(const QString& command, const QString& synopsis, const QString& description)
+    : mCommand(command)
+    , mSynopsis(synopsis)
+    , mDescription(description)
+{
+    addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
+    addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("verbose")},
+                                 QStringLiteral("Write the debug log to stderr.")));
+}
+
+void CommandParser::addOption(const QCommandLineOption& option)
+{
+    mParser.addOption(option);
+    mOptions << option;
+}
+
+CommandParser::Outcome CommandParser::parse(const QStringList& arguments)
+{
+    if (!mParser.parse(QStringList{QStringLiteral("qvn")} + arguments)) {
+        usageError(mParser.errorText());
+        return Failed;
+    }
+    if (mParser.isSet(QStringLiteral("help"))) {
+        Console::out(helpText());
+        return HelpShown;
+    }
+    if (mParser.isSet(QStringLiteral("verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("qvn.debug=true"));
+    return Run;
+}
+
+int CommandParser::exitStatusOf(Outcome outcome)
+{
+    return outcome == HelpShown ? ExitSuccess : ExitBadInput;
+}
+
+int CommandParser::usageError(const QString& message) const
+{
+    Console::err(QStringLiteral("qvn %1: %2").arg(mCommand, message));
+    Console::err(QStringLiteral("Try 'qvn %1 --help'.").arg(mCommand));
+    return ExitBadInput;
+}
+
+QString CommandParser::helpText() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Usage: qvn %1 %2").arg(mCommand, mSynopsis).trimmed() << QString() << mDescription
+          << QString() << QStringLiteral("Options:");
+    QStringList names;
+    int width = 0;
+    for (const QCommandLineOption& option : mOptions) {
+        QStringList forms;
+        for (const QString& name : option.names())
+            forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString form = forms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            form += QLatin1Char(' ') + option.valueName();
+        names << form;
+        width = qMax(width, int(form.size()));
+    }
+    for (int i = 0; i < mOptions.size(); ++i)
+        lines << QStringLiteral("  ") + names[i].leftJustified(width + 2) + mOptions[i].description();
+    return lines.join(QLatin1Char('\n'));
+}

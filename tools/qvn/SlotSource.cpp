@@ -1,0 +1,72 @@
+#include "SlotSource.h"
+
+#include "tempo/MidiFileIn.h"
+#include "tempo/TempoConversion.h"
+#include "tempo/TempoMapStore.h"
+
+#include <QFileInfo>
+
+namespace SlotSource {
+
+QByteArray nameOf(const QString& path)
+{
+    return TempoMapStore::nameField(QFileInfo(path).baseName());
+}
+
+Result fromMidiFile(const QString& path, Content& content)
+{
+    TempoMap map;
+    if (!TempoConversion::mapFromFile(path, map))
+        return Result::NoTempoMap;
+    content.items = map;
+    content.name = nameOf(path);
+    return Result::Loaded;
+}
+
+Result fromFile(const QString& path, Content& content)
+{
+    if (probeMidiFile(path))
+        return fromMidiFile(path, content);
+    if (QFileInfo(path).suffix() != QLatin1String("qvn"))
+        return Result::NoTempoMap;
+    TempoMapStore store;
+    if (!store.loadFromFile(path))
+        return Result::UnreadableBackup;
+    for (const StoredSlot& slot : store.storedSlots()) {
+        if (slot.items.isEmpty())
+            continue;
+        content.items = slot.items;
+        content.name = slot.name;
+        return Result::Loaded;
+    }
+    return Result::EmptyBackup;
+}
+
+QString accessProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("No such file");
+    if (info.isDir())
+        return QStringLiteral("The path is a folder, not a file");
+    if (!info.isReadable())
+        return QStringLiteral("The file cannot be read");
+    return QString();
+}
+
+QString message(Result result)
+{
+    switch (result) {
+    case Result::Loaded:
+        break;
+    case Result::NoTempoMap:
+        return QStringLiteral("The file does not contain a tempo map");
+    case Result::UnreadableBackup:
+        return QStringLiteral("The file is not a Quavrint Sync tempo map backup, or it is damaged");
+    case Result::EmptyBackup:
+        return QStringLiteral("The backup file holds no tempo map");
+    }
+    return QString();
+}
+
+} // namespace SlotSource

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/TempoMapItem.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What a slot row makes of a file: the tempo map of a Standard MIDI File,
+// named after the file, or the first non-empty slot of a backup file (suffix
+// "qvn") with its stored name. Count-in and loop never come from the file.
+namespace SlotSource {
+
+struct Content
+{
+    TempoMap items;
+    QByteArray name; // the 16-byte name field
+};
+
+enum class Result {
+    Loaded,
+    NoTempoMap,       // neither a MIDI file with a tempo map nor a backup file
+    UnreadableBackup, // named as a backup, but not a readable image
+    EmptyBackup,      // a backup file whose slots are all empty
+};
+
+Result fromMidiFile(const QString& path, Content& content);
+Result fromFile(const QString& path, Content& content);
+
+// The name a MIDI file gives its slot: the base name up to the first dot.
+QByteArray nameOf(const QString& path);
+
+// Why `path` cannot be read at all ("No such file", ...); empty when it can.
+QString accessProblem(const QString& path);
+// The message for a result other than Loaded.
+QString message(Result result);
+
+} // namespace SlotSource
