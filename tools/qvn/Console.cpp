@@ -7,6 +7,8 @@ namespace Console {
 
 namespace {
 
+bool sLineOpen = false; // a progress bar is drawn on stderr's current line
+
 void write(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -23,12 +25,23 @@ void out(const QString& line)
 
 void err(const QString& line)
 {
+    endProgress();
     write(stderr, line + QLatin1Char('\n'));
 }
 
-void errRaw(const QString& text)
+void errProgress(const QString& text)
 {
-    write(stderr, text);
+    // Back to the line's start, the text, and the rest of an older, longer text erased.
+    write(stderr, QLatin1Char('\r') + text + QStringLiteral("\x1b[K"));
+    sLineOpen = true;
+}
+
+void endProgress()
+{
+    if (!sLineOpen)
+        return;
+    sLineOpen = false;
+    write(stderr, QStringLiteral("\n"));
 }
 
 bool stderrIsTerminal()

@@ -6,9 +6,12 @@
 namespace Console {
 
 void out(const QString& line);
+// A message line; ends a progress bar's line first.
 void err(const QString& line);
-// Writes `text` to stderr as it is, without a line end (a progress bar).
-void errRaw(const QString& text);
+// Redraws the line under way on stderr (a progress bar): `text` replaces it.
+void errProgress(const QString& text);
+// Ends the line under way, if there is one.
+void endProgress();
 bool stderrIsTerminal();
 
 } // namespace Console

@@ -166,7 +166,7 @@ int pack(const QStringList& arguments)
         const int slot = equals > 0 ? slotNumber(value.left(equals)) : 0;
         bool ok = false;
         const int countIn = value.mid(equals + 1).toInt(&ok);
-        if (slot == 0 || !ok || countIn < 0 || countIn > 8)
+        if (slot == 0 || !ok || countIn < 0 || countIn > SlotSource::kMaxCountIn)
             return parser.usageError(
                 QStringLiteral("--count-in '%1' is not SLOT=K with SLOT 1 to 9 and K 0 to 8").arg(value));
         if (counted[slot - 1])
@@ -181,15 +181,12 @@ int pack(const QStringList& arguments)
         records[slot - 1].loop = true;
     }
 
-    int bytes = 0;
-    for (const TempoSlotRecord& record : records)
-        bytes += record.items.size() * TempoMapItems::kItemBytes;
-    if (bytes > TransferOutManager::kTempoMapCapacity) {
-        Console::err(QStringLiteral("The tempo maps take %1 bytes, more than the %2 bytes the device holds")
-                         .arg(bytes)
-                         .arg(TransferOutManager::kTempoMapCapacity));
+    const QString tooLarge = SlotSource::capacityProblem(records);
+    if (!tooLarge.isEmpty()) {
+        Console::err(tooLarge);
         return ExitBadInput;
     }
+    const int bytes = SlotSource::bytesOf(records);
 
     TempoMapStore store;
     store.buildFromSlots(records);

@@ -3,6 +3,7 @@
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoConversion.h"
 #include "tempo/TempoMapStore.h"
+#include "transfer/TransferOutManager.h"
 
 #include <QFileInfo>
 
@@ -40,6 +41,38 @@ Result fromFile(const QString& path, Content& content)
         return Result::Loaded;
     }
     return Result::EmptyBackup;
+}
+
+QVector<TempoSlotRecord> rowsOf(const QVector<StoredSlot>& stored)
+{
+    QVector<TempoSlotRecord> rows(TempoMapStore::kSlotCount);
+    for (int i = 0; i < rows.size() && i < stored.size(); ++i) {
+        const StoredSlot& slot = stored[i];
+        TempoSlotRecord& row = rows[i];
+        row.items = slot.items;
+        row.name = slot.items.isEmpty() ? TempoMapStore::nameField(QStringLiteral("empty")) : slot.name;
+        row.loop = slot.hasFlags && slot.loop;
+        row.countIn = slot.hasFlags ? qMin(slot.countIn, kMaxCountIn) : 0;
+    }
+    return rows;
+}
+
+int bytesOf(const QVector<TempoSlotRecord>& rows)
+{
+    int bytes = 0;
+    for (const TempoSlotRecord& row : rows)
+        bytes += row.items.size() * TempoMapItems::kItemBytes;
+    return bytes;
+}
+
+QString capacityProblem(const QVector<TempoSlotRecord>& rows)
+{
+    const int bytes = bytesOf(rows);
+    if (bytes <= TransferOutManager::kTempoMapCapacity)
+        return QString();
+    return QStringLiteral("The tempo maps take %1 bytes, more than the %2 bytes the device holds")
+        .arg(bytes)
+        .arg(TransferOutManager::kTempoMapCapacity);
 }
 
 QString accessProblem(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TempoMapItem.h"
+#include "tempo/TempoMapStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +10,9 @@
 // named after the file, or the first non-empty slot of a backup file (suffix
 // "qvn") with its stored name. Count-in and loop never come from the file.
 namespace SlotSource {
+
+// What a row's count-in spinner goes up to.
+constexpr int kMaxCountIn = 8;
 
 struct Content
 {
@@ -28,6 +32,15 @@ Result fromFile(const QString& path, Content& content);
 
 // The name a MIDI file gives its slot: the base name up to the first dot.
 QByteArray nameOf(const QString& path);
+
+// The rows that a stored set fills, as the page hands them back for an
+// image: an empty slot is named "empty", a count-in is at most 8, and a
+// version-1 set brings no count-in or loop (fresh rows have none).
+QVector<TempoSlotRecord> rowsOf(const QVector<StoredSlot>& stored);
+// The space the rows take in bytes.
+int bytesOf(const QVector<TempoSlotRecord>& rows);
+// Why the rows do not fit the device's tempo-map memory; empty when they do.
+QString capacityProblem(const QVector<TempoSlotRecord>& rows);
 
 // Why `path` cannot be read at all ("No such file", ...); empty when it can.
 QString accessProblem(const QString& path);

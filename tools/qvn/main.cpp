@@ -1,8 +1,9 @@
 #include "Console.h"
+#include "DeviceCommands.h"
 #include "ExitStatus.h"
 #include "FileCommands.h"
+#include "ToolApplication.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <functional>
@@ -23,6 +24,12 @@ const QVector<Command>& commands()
         {"show", "the version and the nine slots of a backup file", FileCommands::show},
         {"pack", "build a backup file from MIDI files", FileCommands::pack},
         {"check-firmware", "check a firmware image as the utility does", FileCommands::checkFirmware},
+        {"ports", "the MIDI ports, the device's marked", DeviceCommands::ports},
+        {"info", "the device's mode, versions and tempo maps", DeviceCommands::info},
+        {"backup", "read the device's tempo maps into a backup file", DeviceCommands::backup},
+        {"sync", "send a backup file's nine slots to the device", DeviceCommands::sync},
+        {"clear", "clear the device's tempo maps", DeviceCommands::clear},
+        {"update", "update the device's firmware (boot mode)", DeviceCommands::update},
     };
     return table;
 }
@@ -46,7 +53,7 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    ToolApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvn"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.01"));
     // The library's debug log is for --verbose only.

@@ -1,0 +1,391 @@
+#include "DeviceCommands.h"
+
+#include "CommandParser.h"
+#include "Console.h"
+#include "DeviceSession.h"
+#include "ExitStatus.h"
+#include "Json.h"
+#include "SlotSource.h"
+#include "StderrDialogs.h"
+#include "TempoMapText.h"
+
+#include "app/FirmwareVersion.h"
+#include "app/QuavrintSync.h"
+#include "common/Dialogs.h"
+#include "firmware/FirmwareImage.h"
+#include "midi/MIDIComms.h"
+#include "midi/MIDICommsFactory.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/FileManager.h"
+#include "transfer/TransferOutManager.h"
+
+#include <memory>
+
+namespace DeviceCommands {
+
+namespace {
+
+const QString kJson = QStringLiteral("json");
+const QString kTimeout = QStringLiteral("timeout");
+const QString kYes = QStringLiteral("yes");
+constexpr int kDefaultTimeoutSeconds = 10;
+
+QCommandLineOption jsonOption()
+{
+    return QCommandLineOption(kJson, QStringLiteral("Write JSON instead of lines of text."));
+}
+
+QCommandLineOption timeoutOption()
+{
+    return QCommandLineOption(
+        kTimeout, QStringLiteral("Wait for the device at most SECONDS (default %1).").arg(kDefaultTimeoutSeconds),
+        QStringLiteral("SECONDS"), QString::number(kDefaultTimeoutSeconds));
+}
+
+QCommandLineOption yesOption(const QString& what)
+{
+    return QCommandLineOption(kYes, QStringLiteral("Confirm %1.").arg(what));
+}
+
+// The parser's --timeout in milliseconds; 0 when it is not a positive number.
+int timeoutMsOf(const CommandParser& parser)
+{
+    bool ok = false;
+    const double seconds = parser.value(kTimeout).toDouble(&ok);
+    return ok && seconds > 0 && seconds <= 24 * 3600 ? int(seconds * 1000) : 0;
+}
+
+QString modeName(DeviceSession::Mode mode)
+{
+    return mode == DeviceSession::Mode::Boot ? QStringLiteral("boot") : QStringLiteral("normal");
+}
+
+bool oldFirmware(const DeviceSession& session)
+{
+    // The window's rule: a loader in boot mode is never too old.
+    return session.mode() == DeviceSession::Mode::Normal && isFirmwareTooOld(session.firmwareVersion());
+}
+
+// The tempo maps the device sent, as a store; false when they cannot be read.
+bool loadReceived(const DeviceSession& session, TempoMapStore& store)
+{
+    const TempoMapImage image = session.tempoMaps();
+    if (image && store.loadFromReceived(image->data(), image->size()))
+        return true;
+    Console::err(QStringLiteral("The tempo maps the Quavrint Sync sent cannot be read"));
+    return false;
+}
+
+bool refuseBootMode(const DeviceSession& session, const QString& what)
+{
+    if (session.mode() != DeviceSession::Mode::Boot)
+        return false;
+    Console::err(QStringLiteral("The Quavrint Sync is in boot mode (firmware loader): %1").arg(what));
+    return true;
+}
+
+struct DeviceCommand
+{
+    CommandParser parser;
+    int timeoutMs = 0;
+
+    DeviceCommand(const QString& name, const QString& synopsis, const QString& description)
+        : parser(name, synopsis, description)
+    {
+        parser.addOption(timeoutOption());
+    }
+
+    // Parses; returns -1 when the command is to run, else the exit status.
+    int parse(const QStringList& arguments, int files)
+    {
+        const CommandParser::Outcome outcome = parser.parse(arguments);
+        if (outcome != CommandParser::Run)
+            return CommandParser::exitStatusOf(outcome);
+        if (parser.positional().size() != files)
+            return parser.usageError(files == 0 ? QStringLiteral("takes no file")
+                                                : QStringLiteral("give exactly one file"));
+        timeoutMs = timeoutMsOf(parser);
+        if (timeoutMs == 0)
+            return parser.usageError(
+                QStringLiteral("--timeout '%1' is not a number of seconds above 0").arg(parser.value(kTimeout)));
+        return -1;
+    }
+};
+
+QString portsJson(const QVector<QString>& names)
+{
+    QStringList ports;
+    for (int i = 0; i < names.size(); ++i)
+        ports << Json::object({
+            {QStringLiteral("port"), Json::number(i)},
+            {QStringLiteral("name"), Json::string(names[i])},
+            {QStringLiteral("device"), Json::boolean(names[i] == QLatin1String(QuavrintSync::DEVICE_PORT_NAME))},
+        });
+    return Json::array(ports);
+}
+
+QStringList portLines(const QString& title, const QVector<QString>& names)
+{
+    QStringList lines{title + (names.isEmpty() ? QStringLiteral(" none") : QString())};
+    for (int i = 0; i < names.size(); ++i)
+        lines << QStringLiteral("  %1 %2%3")
+                     .arg(i)
+                     .arg(names[i])
+                     .arg(names[i] == QLatin1String(QuavrintSync::DEVICE_PORT_NAME) ? QStringLiteral(" (device)")
+                                                                                     : QString());
+    return lines;
+}
+
+} // namespace
+
+int ports(const QStringList& arguments)
+{
+    CommandParser parser(QStringLiteral("ports"), QStringLiteral("[--json]"),
+                         QStringLiteral("Lists the MIDI input and output ports with their numbers; the ports of "
+                                        "the Quavrint Sync are marked."));
+    parser.addOption(jsonOption());
+    const CommandParser::Outcome outcome = parser.parse(arguments);
+    if (outcome != CommandParser::Run)
+        return CommandParser::exitStatusOf(outcome);
+    if (!parser.positional().isEmpty())
+        return parser.usageError(QStringLiteral("takes no file"));
+
+    QVector<QString> inputs;
+    QVector<QString> outputs;
+    {
+        const std::unique_ptr<MIDIComms> comms(MIDICommsFactory::create());
+        comms->inputPortNames(inputs);
+        comms->outputPortNames(outputs);
+    }
+    if (parser.isSet(kJson)) {
+        Console::out(Json::object({
+            {QStringLiteral("inputs"), portsJson(inputs)},
+            {QStringLiteral("outputs"), portsJson(outputs)},
+        }));
+    } else {
+        for (const QString& line : portLines(QStringLiteral("MIDI inputs:"), inputs)
+                 + portLines(QStringLiteral("MIDI outputs:"), outputs))
+            Console::out(line);
+    }
+    return ExitSuccess;
+}
+
+int info(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("info"), QStringLiteral("[--json] [--timeout SECONDS]"),
+                          QStringLiteral("Connects to the Quavrint Sync and prints its mode (normal or boot), its "
+                                         "hardware and firmware\nversions, whether the firmware is too old for "
+                                         "the current tempo-map format, and in normal\nmode the tempo maps it "
+                                         "holds."));
+    command.parser.addOption(jsonOption());
+    const int status = command.parse(arguments, 0);
+    if (status >= 0)
+        return status;
+
+    StderrDialogs dialogs(false);
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    TempoMapStore maps;
+    const bool normal = session.mode() == DeviceSession::Mode::Normal;
+    const bool mapsRead = !normal || (session.waitForTempoMaps() && loadReceived(session, maps));
+
+    if (command.parser.isSet(kJson)) {
+        Console::out(Json::object({
+            {QStringLiteral("mode"), Json::string(modeName(session.mode()))},
+            {QStringLiteral("hardware"), Json::string(session.hardwareVersion())},
+            {QStringLiteral("firmware"), Json::string(session.firmwareVersion())},
+            {QStringLiteral("oldFirmware"), Json::boolean(oldFirmware(session))},
+            {QStringLiteral("maps"), normal && mapsRead ? TempoMapText::slotsJson(maps.version(), maps.storedSlots())
+                                                        : Json::null()},
+        }));
+    } else {
+        Console::out(QStringLiteral("mode: %1").arg(modeName(session.mode())));
+        Console::out(QStringLiteral("hardware: %1").arg(session.hardwareVersion()));
+        Console::out(QStringLiteral("firmware: %1").arg(session.firmwareVersion()));
+        Console::out(QStringLiteral("old firmware: %1")
+                         .arg(oldFirmware(session) ? QStringLiteral("yes, too old for the current tempo-map format")
+                                                   : QStringLiteral("no")));
+        if (normal && mapsRead) {
+            for (const QString& line : TempoMapText::slotLines(maps.version(), maps.storedSlots()))
+                Console::out(line);
+        }
+    }
+    return mapsRead ? ExitSuccess : ExitFailed;
+}
+
+int backup(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("backup"), QStringLiteral("-o OUT.qvn [--timeout SECONDS]"),
+                          QStringLiteral("Reads the tempo maps of the Quavrint Sync into a backup file, as the "
+                                         "utility's rows hold them\nafter connecting and \"Save File\" writes "
+                                         "them."));
+    command.parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                                QStringLiteral("The backup file to write."),
+                                                QStringLiteral("OUT.qvn")));
+    const int status = command.parse(arguments, 0);
+    if (status >= 0)
+        return status;
+    const QString output = command.parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return command.parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
+
+    StderrDialogs dialogs(false);
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (refuseBootMode(session, QStringLiteral("it holds no tempo maps to back up")))
+        return ExitFailed;
+    TempoMapStore received;
+    if (!session.waitForTempoMaps() || !loadReceived(session, received))
+        return ExitFailed;
+
+    const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(received.storedSlots());
+    const int bytes = SlotSource::bytesOf(rows);
+    if (bytes == 0) {
+        Console::err(QStringLiteral("The Quavrint Sync holds no tempo maps: nothing was written"));
+        return ExitFailed;
+    }
+    TempoMapStore store;
+    store.buildFromSlots(rows);
+    if (!store.saveToFile(output)) {
+        Console::err(QStringLiteral("%1: The backup file cannot be written").arg(output));
+        return ExitBadInput;
+    }
+    int filled = 0;
+    for (const TempoSlotRecord& row : rows)
+        filled += row.items.isEmpty() ? 0 : 1;
+    Console::err(QStringLiteral("%1: %2 of 9 slots from the Quavrint Sync, %3 bytes of tempo maps")
+                     .arg(output)
+                     .arg(filled)
+                     .arg(bytes));
+    return ExitSuccess;
+}
+
+int sync(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("sync"), QStringLiteral("BACKUP.qvn [--timeout SECONDS]"),
+                          QStringLiteral("Sends the nine slots of a backup file to the Quavrint Sync, as \"Load "
+                                         "File\" and \"Sync\" do;\nthey replace the tempo maps the device holds."));
+    const int status = command.parse(arguments, 1);
+    if (status >= 0)
+        return status;
+
+    const QString path = command.parser.positional().first();
+    const QString problem = SlotSource::accessProblem(path);
+    TempoMapStore loaded;
+    if (!problem.isEmpty() || !loaded.loadFromFile(path)) {
+        Console::err(QStringLiteral("%1: %2").arg(
+            path, problem.isEmpty() ? SlotSource::message(SlotSource::Result::UnreadableBackup) : problem));
+        return ExitBadInput;
+    }
+    const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(loaded.storedSlots());
+    loaded.release();
+    if (SlotSource::bytesOf(rows) == 0) {
+        Console::err(QStringLiteral("%1: %2").arg(path, SlotSource::message(SlotSource::Result::EmptyBackup)));
+        return ExitBadInput;
+    }
+    const QString tooLarge = SlotSource::capacityProblem(rows);
+    if (!tooLarge.isEmpty()) {
+        Console::err(QStringLiteral("%1: %2").arg(path, tooLarge));
+        return ExitBadInput;
+    }
+
+    StderrDialogs dialogs(false);
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (refuseBootMode(session, QStringLiteral("tempo maps can be sent in normal mode only")))
+        return ExitFailed;
+    if (oldFirmware(session)) {
+        Console::err(QStringLiteral("Please upgrade the firmware on your QVN to support the new TempoMap format "
+                                    "(firmware %1): sync is disabled")
+                         .arg(session.firmwareVersion()));
+        return ExitFailed;
+    }
+    // The device first sends what it holds; the upload waits for the end of that.
+    session.waitForTempoMaps();
+
+    auto* store = new TempoMapStore();
+    store->buildFromSlots(rows);
+    if (!store->writeTemporaryFile()) {
+        delete store;
+        Console::err(QStringLiteral("The temporary file for the upload cannot be written"));
+        return ExitFailed;
+    }
+    // The upload source owns the store until the upload has ended.
+    const bool done = session.runTransfer([&] { session.fileManager()->startTempoMapUpload(store); });
+    return done ? ExitSuccess : ExitFailed;
+}
+
+int clear(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("clear"), QStringLiteral("--yes [--timeout SECONDS]"),
+                          QStringLiteral("Clears all tempo maps of the Quavrint Sync, as \"Clear All\" does, then "
+                                         "reads them back to make sure."));
+    command.parser.addOption(yesOption(QStringLiteral("that all tempo maps on the device are to be cleared")));
+    const int status = command.parse(arguments, 0);
+    if (status >= 0)
+        return status;
+
+    StderrDialogs dialogs(command.parser.isSet(kYes));
+    if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to clear all tempo maps?")))
+        return ExitBadInput;
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (refuseBootMode(session, QStringLiteral("tempo maps can be cleared in normal mode only")))
+        return ExitFailed;
+    session.waitForTempoMaps();
+
+    session.transferOut()->sendClearTempoMaps();
+    TempoMapStore after;
+    if (!session.requestTempoMaps() || !loadReceived(session, after))
+        return ExitFailed;
+    for (const StoredSlot& slot : after.storedSlots()) {
+        if (!slot.items.isEmpty()) {
+            Console::err(QStringLiteral("The Quavrint Sync still holds tempo maps after clearing"));
+            return ExitFailed;
+        }
+    }
+    Console::err(QStringLiteral("The tempo maps of the Quavrint Sync are cleared"));
+    return ExitSuccess;
+}
+
+int update(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("update"), QStringLiteral("IMAGE.bin --yes [--timeout SECONDS]"),
+                          QStringLiteral("Updates the firmware of the Quavrint Sync in boot mode (firmware loader) "
+                                         "with an image that\npasses check-firmware."));
+    command.parser.addOption(yesOption(QStringLiteral("the firmware update")));
+    const int status = command.parse(arguments, 1);
+    if (status >= 0)
+        return status;
+
+    const QString path = command.parser.positional().first();
+    const FirmwareImage::Report report = FirmwareImage::inspect(path);
+    if (report.verdict != FirmwareImage::Verdict::Accepted) {
+        Console::err(QStringLiteral("%1: The file is not a QVN firmware update: %2")
+                         .arg(path, FirmwareImage::describe(report)));
+        return ExitBadInput;
+    }
+    StderrDialogs dialogs(command.parser.isSet(kYes));
+    if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to update the QVN firmware ?")))
+        return ExitBadInput;
+
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (session.mode() != DeviceSession::Mode::Boot) {
+        Console::err(QStringLiteral("The Quavrint Sync is not in boot mode: start its firmware loader, then run "
+                                    "the update again"));
+        return ExitFailed;
+    }
+    if (session.runTransfer([&] { session.fileManager()->startFirmwareUpload(path); }))
+        return ExitSuccess;
+    Console::err(QStringLiteral("The firmware update did not complete: the device stays in its firmware loader; "
+                                "run the update again"));
+    return ExitFailed;
+}
+
+} // namespace DeviceCommands
