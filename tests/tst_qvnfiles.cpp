@@ -2,130 +2,18 @@
 // convert, show, pack and check-firmware.
 
 #include "support/FirmwareFiles.h"
+#include "support/QvnFixtures.h"
 #include "support/QvnProcess.h"
 
 #include "firmware/FirmwareImage.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
-namespace {
-
-// Small Standard MIDI Files of one track, built from readable events.
-QByteArray varLength(quint32 value)
-{
-    QByteArray bytes(1, char(value & 0x7F));
-    while (value >>= 7)
-        bytes.prepend(char((value & 0x7F) | 0x80));
-    return bytes;
-}
-
-QByteArray tempo(quint32 delta, quint32 microseconds)
-{
-    return varLength(delta) + QByteArray("\xFF\x51\x03", 3) + char(microseconds >> 16) + char(microseconds >> 8)
-        + char(microseconds);
-}
-
-QByteArray timeSignature(quint32 delta, int numerator, int exponent)
-{
-    return varLength(delta) + QByteArray("\xFF\x58\x04", 3) + char(numerator) + char(exponent) + "\x18\x08";
-}
-
-QByteArray endOfTrack(quint32 delta)
-{
-    return varLength(delta) + QByteArray("\xFF\x2F\x00", 3);
-}
-
-QByteArray noteOn(quint32 delta)
-{
-    return varLength(delta) + QByteArray("\x90\x3C\x64", 3);
-}
-
-QByteArray be32(quint32 v)
-{
-    char bytes[4];
-    qToBigEndian(v, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray midiFile(const QByteArray& track, int division = 480)
-{
-    return QByteArray("MThd") + be32(6) + QByteArray("\x00\x00\x00\x01", 4) + char(division >> 8) + char(division)
-        + "MTrk" + be32(quint32(track.size())) + track;
-}
-
-// The worked example: 8 bars at 120, then 8 bars at 100 beats per minute.
-QByteArray twoRuns()
-{
-    return midiFile(tempo(0, 500000) + timeSignature(0, 4, 2) + tempo(15360, 600000) + endOfTrack(15360));
-}
-
-QByteArray fourBars()
-{
-    return midiFile(tempo(0, 500000) + endOfTrack(4 * 1920));
-}
-
-// One-bar runs with alternating tempi: `runs` items.
-QByteArray oneBarRuns(int runs)
-{
-    QByteArray track = tempo(0, 500000);
-    for (int i = 1; i < runs; ++i)
-        track += tempo(1920, i % 2 ? 600000 : 500000);
-    return midiFile(track + endOfTrack(1920));
-}
-
-QByteArray le16(int v)
-{
-    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
-}
-
-QByteArray nameField(const QByteArray& name)
-{
-    return name.leftJustified(16, '\0', true);
-}
-
-// A slot entry of a version-2 image.
-QByteArray entry(int offset, int length, const QByteArray& name, int flags)
-{
-    return le16(offset) + le16(length) + nameField(name) + char(flags) + QByteArray(3, '\0');
-}
-
-QByteArray imageV2(const QList<QByteArray>& entries, const QByteArray& data)
-{
-    QByteArray image = QByteArray("QVN\x02", 4) + le16(224 + data.size()) + "\x09" + QByteArray(1, '\0');
-    for (const QByteArray& e : entries)
-        image += e;
-    for (int i = entries.size(); i < 9; ++i)
-        image += entry(0, 0, "empty", 0);
-    return image + data;
-}
-
-// Version 1: "QVN", 1, four bytes not read, nine 20-byte entries, data.
-QByteArray imageV1(const QList<QByteArray>& entries, const QByteArray& data)
-{
-    QByteArray image = QByteArray("QVN\x01", 4) + QByteArray(4, '\0');
-    for (const QByteArray& e : entries)
-        image += e;
-    for (int i = entries.size(); i < 9; ++i)
-        image += le16(0) + le16(0) + nameField("empty");
-    return image + data;
-}
-
-QJsonObject jsonOf(const QString& text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << "not JSON:" << error.errorString() << text;
-    return document.object();
-}
-
-} // namespace
+using namespace QvnFixtures;
 
 class TestQvnFiles : public QObject
 {
@@ -134,11 +22,7 @@ class TestQvnFiles : public QObject
 private:
     QString write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = mDir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return FirmwareFiles::write(mDir->path(), name, bytes);
     }
     static QByteArray read(const QString& path)
     {
@@ -200,7 +84,7 @@ private slots:
             "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 10000, \"bytes\": \"42081027\"}]}\n")
                                      .arg(path);
         QCOMPARE(run.out, expected);
-        QCOMPARE(jsonOf(run.out).value("items").toArray().size(), 2);
+        QCOMPARE(QvnProcess::json(run.out).value("items").toArray().size(), 2);
     }
 
     void convertRefusesWhatHoldsNoTempoMap_data()
@@ -321,7 +205,7 @@ private slots:
 
         const QvnRun json = QvnProcess::run({"show", out, "--json"});
         QCOMPARE(json.exitCode, 0);
-        const QJsonObject set = jsonOf(json.out);
+        const QJsonObject set = QvnProcess::json(json.out);
         QCOMPARE(set.value("version").toInt(), 2);
         const QJsonArray slotArray = set.value("slots").toArray();
         QCOMPARE(slotArray.size(), 9);
@@ -338,7 +222,7 @@ private slots:
     void showOfAVersionOneFile()
     {
         const QString path = write(
-            "old.qvn", imageV1({le16(0) + le16(0) + nameField("empty"), le16(0) + le16(4) + nameField("Old Song")},
+            "old.qvn", imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 4, "Old Song")},
                                QByteArray("\x63\x05\x10\x27", 4)));
         const QvnRun text = QvnProcess::run({"show", path});
         QCOMPARE(text.exitCode, 0);
@@ -350,7 +234,7 @@ private slots:
 
         const QvnRun json = QvnProcess::run({"show", path, "--json"});
         QCOMPARE(json.exitCode, 0);
-        const QJsonObject second = jsonOf(json.out).value("slots").toArray().at(1).toObject();
+        const QJsonObject second = QvnProcess::json(json.out).value("slots").toArray().at(1).toObject();
         QCOMPARE(second.value("name").toString(), QString("Old Song"));
         QVERIFY(second.value("countIn").isNull());
         QVERIFY(second.value("loop").isNull());
@@ -386,8 +270,8 @@ private slots:
         QTest::newRow("version 2") << imageV2({entry(0, 0, "empty", 0), entry(0, 0, "empty", 0),
                                                entry(0, 4, "Four", 0x85), entry(4, 4, "Later", 0)},
                                               QByteArray("\x42\x04\xE0\x2E\x42\x01\x10\x27", 8));
-        QTest::newRow("version 1") << imageV1({le16(0) + le16(0) + nameField("empty"), le16(0) + le16(0) + nameField("x"),
-                                               le16(0) + le16(4) + nameField("Four"), le16(4) + le16(4) + nameField("Later")},
+        QTest::newRow("version 1") << imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 0, "x"), legacyEntry(0, 4, "Four"),
+                                               legacyEntry(4, 4, "Later")},
                                               QByteArray("\x42\x04\xE0\x2E\x42\x01\x10\x27", 8));
     }
     void packTakesTheFirstFilledSlotOfABackup()

@@ -1,5 +1,7 @@
 #include "support/QvnProcess.h"
 
+#include <QDebug>
+#include <QJsonDocument>
 #include <QProcess>
 
 namespace QvnProcess {
@@ -36,6 +38,15 @@ QStringList lines(const QString& text)
     if (!split.isEmpty() && split.last().isEmpty())
         split.removeLast();
     return split;
+}
+
+QJsonObject json(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qWarning() << "not a JSON object:" << error.errorString() << text;
+    return document.object();
 }
 
 } // namespace QvnProcess

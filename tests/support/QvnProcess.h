@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,7 @@ QString program();
 QvnRun run(const QStringList& arguments, const Options& options = Options());
 // The text split into lines, without the empty one after the last line end.
 QStringList lines(const QString& text);
+// The JSON object the tool printed; a warning when it is none.
+QJsonObject json(const QString& text);
 
 } // namespace QvnProcess

@@ -79,6 +79,12 @@ bool DeviceSession::handshakeDone() const
     return mConnected && mMode != Mode::Unknown && !mHardware.isEmpty() && !mFirmware.isEmpty();
 }
 
+QString DeviceSession::waitedText() const
+{
+    const double seconds = mTimeoutMs / 1000.0;
+    return QStringLiteral("%1 %2").arg(seconds).arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+}
+
 bool DeviceSession::connectDevice()
 {
     while (!mConnected && !mDeadline.hasExpired()) {
@@ -89,7 +95,7 @@ bool DeviceSession::connectDevice()
     if (waitUntil([this] { return handshakeDone(); }, mDeadline))
         return true;
 
-    const QString waited = QStringLiteral("%1 seconds").arg(mTimeoutMs / 1000.0);
+    const QString waited = waitedText();
     if (!mPortsFound)
         Console::err(QStringLiteral("The Quavrint Sync was not found: no MIDI ports named %1 within %2")
                          .arg(QString::fromUtf8(QuavrintSync::DEVICE_PORT_NAME), waited));
@@ -108,8 +114,7 @@ bool DeviceSession::waitForTempoMaps()
 {
     if (waitUntil([this] { return !mTempoMaps.isNull(); }, mDeadline))
         return true;
-    Console::err(QStringLiteral("The Quavrint Sync did not send its tempo maps within %1 seconds")
-                     .arg(mTimeoutMs / 1000.0));
+    Console::err(QStringLiteral("The Quavrint Sync did not send its tempo maps within %1").arg(waitedText()));
     return false;
 }
 

@@ -65,6 +65,8 @@ private:
     bool waitUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline);
     void probe();
     bool handshakeDone() const;
+    // "10 seconds", "1 second", "2.5 seconds"
+    QString waitedText() const;
 
     int mTimeoutMs;
     QDeadlineTimer mDeadline;
