@@ -31,8 +31,11 @@ CommandParser::Outcome CommandParser::parse(const QStringList& arguments)
         Console::out(helpText());
         return HelpShown;
     }
-    if (mParser.isSet(QStringLiteral("verbose")))
+    if (mParser.isSet(QStringLiteral("verbose"))) {
+        // The log's own plain lines, without the category in front.
+        qSetMessagePattern(QStringLiteral("%{message}"));
         QLoggingCategory::setFilterRules(QStringLiteral("qvn.debug=true"));
+    }
     return Run;
 }
 
