@@ -87,6 +87,15 @@ private slots:
         QCOMPARE(QvnProcess::json(run.out).value("items").toArray().size(), 2);
     }
 
+    // Quiet unless asked: the other tests see an empty stderr.
+    void verboseWritesTheDebugLog()
+    {
+        const QvnRun run = QvnProcess::run({"convert", "--verbose", write("song.mid", twoRuns())});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(QvnProcess::lines(run.err).contains("******************** TEMPO MAP ************************"),
+                 qPrintable(run.err));
+    }
+
     void convertRefusesWhatHoldsNoTempoMap_data()
     {
         QTest::addColumn<QString>("name");
