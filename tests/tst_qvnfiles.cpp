@@ -276,8 +276,9 @@ private slots:
     void packTakesTheFirstFilledSlotOfABackup_data()
     {
         QTest::addColumn<QByteArray>("backup");
+        // The name as a row shows it: up to its first NUL.
         QTest::newRow("version 2") << imageV2({entry(0, 0, "empty", 0), entry(0, 0, "empty", 0),
-                                               entry(0, 4, "Four", 0x85), entry(4, 4, "Later", 0)},
+                                               entry(0, 4, QByteArray("Four\0old", 8), 0x85), entry(4, 4, "Later", 0)},
                                               QByteArray("\x42\x04\xE0\x2E\x42\x01\x10\x27", 8));
         QTest::newRow("version 1") << imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 0, "x"), legacyEntry(0, 4, "Four"),
                                                legacyEntry(4, 4, "Later")},

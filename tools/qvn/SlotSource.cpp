@@ -37,7 +37,7 @@ Result fromFile(const QString& path, Content& content)
         if (slot.items.isEmpty())
             continue;
         content.items = slot.items;
-        content.name = slot.name;
+        content.name = TempoMapStore::nameField(slot.nameText());
         return Result::Loaded;
     }
     return Result::EmptyBackup;
@@ -50,7 +50,8 @@ QVector<TempoSlotRecord> rowsOf(const QVector<StoredSlot>& stored)
         const StoredSlot& slot = stored[i];
         TempoSlotRecord& row = rows[i];
         row.items = slot.items;
-        row.name = slot.items.isEmpty() ? TempoMapStore::nameField(QStringLiteral("empty")) : slot.name;
+        row.name = slot.items.isEmpty() ? TempoMapStore::nameField(QStringLiteral("empty"))
+                                        : TempoMapStore::nameField(slot.nameText());
         row.loop = slot.hasFlags && slot.loop;
         row.countIn = slot.hasFlags ? qMin(slot.countIn, kMaxCountIn) : 0;
     }

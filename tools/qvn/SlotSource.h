@@ -17,7 +17,7 @@ constexpr int kMaxCountIn = 8;
 struct Content
 {
     TempoMap items;
-    QByteArray name; // the 16-byte name field
+    QByteArray name; // the 16-byte name field (a stored name up to its first NUL, as a row shows it)
 };
 
 enum class Result {
