@@ -11,9 +11,6 @@
 #include "tempo/TempoMapStore.h"
 #include "transfer/TransferOutManager.h"
 
-#include <QFileInfo>
-#include <QMap>
-
 namespace FileCommands {
 
 namespace {
