@@ -303,8 +303,9 @@ int sync(const QStringList& arguments)
                          .arg(session.firmwareVersion()));
         return ExitFailed;
     }
-    // The device first sends what it holds; the upload waits for the end of that.
-    session.waitForTempoMaps();
+    // The device first sends what it holds; the upload waits for the end of
+    // that, and goes ahead without it when it does not come.
+    session.waitForTempoMaps(true);
 
     auto* store = new TempoMapStore();
     store->buildFromSlots(rows);
@@ -336,7 +337,7 @@ int clear(const QStringList& arguments)
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("tempo maps can be cleared in normal mode only")))
         return ExitFailed;
-    session.waitForTempoMaps();
+    session.waitForTempoMaps(true);
 
     session.transferOut()->sendClearTempoMaps();
     TempoMapStore after;

@@ -110,10 +110,12 @@ bool DeviceSession::connectDevice()
     return false;
 }
 
-bool DeviceSession::waitForTempoMaps()
+bool DeviceSession::waitForTempoMaps(bool quiet)
 {
     if (waitUntil([this] { return !mTempoMaps.isNull(); }, mDeadline))
         return true;
+    if (quiet)
+        return false;
     Console::err(QStringLiteral("The Quavrint Sync did not send its tempo maps within %1").arg(waitedText()));
     return false;
 }

@@ -36,8 +36,8 @@ public:
     // and returns false when they did not come before the deadline.
     bool connectDevice();
     // Normal mode: waits for the tempo maps the device sends after the
-    // handshake; prints why not and returns false when they did not come.
-    bool waitForTempoMaps();
+    // handshake; false when they did not come, with a message unless `quiet`.
+    bool waitForTempoMaps(bool quiet = false);
     // Asks for the tempo maps again (they replace those received) and waits.
     bool requestTempoMaps();
     // Runs a paged upload that `start` begins, until it has ended; true when
