@@ -41,3 +41,9 @@ void MIDIComms::sendToDevice(const std::uint8_t* bytes, std::uint32_t length)
     if (MIDIComms* service = instance())
         service->sendSysEx(bytes, length, false);
 }
+
+MIDIComms* MIDIComms::construct(const std::function<MIDIComms*()>& make)
+{
+    std::lock_guard<std::mutex> guard(sendLock());
+    return make();
+}

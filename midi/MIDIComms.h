@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // The MIDI port service: lists ports by name, keeps at most one input and one
@@ -37,6 +38,12 @@ public:
     // takes, so a send racing with the destruction of the service sends nothing
     // and never reaches a destroyed object. Safe from any thread.
     static void sendToDevice(const std::uint8_t* bytes, std::uint32_t length);
+
+    // Runs `make` under the hand-over lock. Constructing a service registers
+    // it before the binding's own members exist; made this way, no sender
+    // meets it until its construction has finished. MIDICommsFactory::create
+    // makes every service through here.
+    static MIDIComms* construct(const std::function<MIDIComms*()>& make);
 
 protected:
     // Makes this service unreachable for senders: after it returns no send is

@@ -1,6 +1,6 @@
 #include "midi/MIDICommsFactory.h"
 
-#include "midi/MIDIComms.h"
+#include "midi/RtMidiComms.h"
 
 namespace MIDICommsFactory {
 
@@ -13,14 +13,14 @@ Maker& currentMaker()
 
 MIDIComms* createDefault()
 {
-    return new MIDIComms();
+    return new RtMidiComms();
 }
 } // namespace
 
 MIDIComms* create()
 {
     const Maker& maker = currentMaker();
-    return maker ? maker() : createDefault();
+    return MIDIComms::construct(maker ? maker : Maker(&createDefault));
 }
 
 Maker setMaker(Maker maker)

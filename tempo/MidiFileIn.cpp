@@ -15,10 +15,26 @@ std::uint32_t readTempo(const std::uint8_t* bytes)
     return (std::uint32_t(bytes[0]) << 16) | (std::uint32_t(bytes[1]) << 8) | bytes[2];
 }
 
-bool isProgramOrPressure(std::uint8_t status)
+// A variable-length quantity from [bytes, end): 7 bits a byte, high bit set
+// on all but the last; no limit on its bytes, the value kept to 32 bits.
+// Where it ends, or null when it runs off the end.
+inline const std::uint8_t* readVarLength(const std::uint8_t* bytes, const std::uint8_t* end, std::uint32_t& value)
 {
-    const std::uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0;
+    value = 0;
+    while (bytes < end) {
+        const std::uint8_t byte = *bytes++;
+        value = (value << 7) | (byte & 0x7F);
+        if (!(byte & 0x80))
+            return bytes;
+    }
+    return nullptr;
+}
+
+// Data bytes after a channel status: 1 for program change and channel
+// pressure, 2 for the others.
+inline int dataBytes(std::uint8_t status)
+{
+    return (status & 0xE0) == 0xC0 ? 1 : 2;
 }
 
 } // namespace
@@ -64,7 +80,7 @@ void MidiFileIn::open()
 {
     mValid = readHeader() && indexTracks();
     if (mValid)
-        buildTempoList();
+        checkTempoTrack();
 }
 
 std::uint32_t MidiFileIn::readBig(qint64 position, int count) const
@@ -106,7 +122,6 @@ bool MidiFileIn::readHeader()
         return false;
     mDivision = std::int16_t(readBig(12, 2));
 
-    mTimeCode = false;
     if ((mDivision & 0x8000) == 0) {
         mTickRate = mDivision & 0x7FFF;
     } else {
@@ -116,28 +131,29 @@ bool MidiFileIn::readHeader()
         mTickRate = frameRate * (mDivision & 0xFF);
         mTimeCode = true;
     }
-    mTimeCodeFile = mTimeCode;
     return true;
 }
 
 bool MidiFileIn::indexTracks()
 {
-    // A tick rate of 0 has no meaningful tick length; keep it 0 rather than
-    // infinite.
-    double startSeconds = 0;
+    // Until a tempo says otherwise, 120 beats per minute. A tick rate of 0 has
+    // no meaningful tick length: 0 rather than infinite.
     if (mTickRate > 0)
-        startSeconds = (mTimeCode ? 1.0 : 0.5) / mTickRate;
+        mStartSeconds = (mTimeCode ? 1.0 : 0.5) / mTickRate;
     qint64 position = 14;
     mTracks.reserve(int(mTrackCount));
     for (unsigned i = 0; i < mTrackCount; ++i) {
-        if (position < 0 || mSize - position < 8 || std::memcmp(mBytes + position, "MTrk", 4) != 0)
+        if (mSize - position < 8 || std::memcmp(mBytes + position, "MTrk", 4) != 0)
             return false;
         Track track;
         track.length = readBig(position + 4, 4);
         position += 8;
         track.firstEvent = track.position = position;
-        track.secondsPerTick = startSeconds;
         mTracks.append(track);
+        TickState state;
+        state.position = position;
+        state.secondsPerTick = mStartSeconds;
+        mTickStates.append(state);
         // The chunk's data is skipped unchecked: a short last chunk shows as
         // a read error when its events are read.
         position += track.length;
@@ -145,23 +161,36 @@ bool MidiFileIn::indexTracks()
     return true;
 }
 
-void MidiFileIn::buildTempoList()
+// Format 1 takes its tempo from track 0, which is read through once here, so
+// that a damaged tempo track shows (and fails the reader) as it is opened.
+void MidiFileIn::checkTempoTrack()
 {
-    mTempoList.append(TempoChange{0, mTracks[0].secondsPerTick});
     if (mFormat != 1 || mTimeCode)
         return;
+    Event event;
+    while (step(mTracks[0], event)) {
+    }
+    resetTrack(0);
+}
 
-    // Reading under the time-code flag leaves seconds per tick alone.
-    mTimeCode = true;
-    QByteArray event;
+const QVector<MidiFileIn::TempoChange>& MidiFileIn::tempoList() const
+{
+    if (!mTempoList.isEmpty())
+        return mTempoList;
+    mTempoList.append(TempoChange{0, mStartSeconds});
+    if (mFormat != 1 || mTimeCode)
+        return mTempoList;
+    // Of several changes at one tick the last counts; a change at tick 0
+    // replaces the starting tempo. The list ends where track 0 cannot be read.
+    const Track& conductor = mTracks[0];
+    qint64 position = conductor.firstEvent;
+    std::uint8_t runningStatus = 0;
     std::uint32_t tick = 0;
-    for (;;) {
-        tick += getNextEvent(event, 0);
-        if (event.isEmpty())
-            break;
-        const auto* e = reinterpret_cast<const std::uint8_t*>(event.constData());
-        if (event.size() == 6 && e[0] == 0xFF && e[1] == 0x51 && e[2] == 0x03) {
-            const double seconds = mTickRate > 0 ? 0.000001 * readTempo(e + 3) / mTickRate : 0;
+    Event event;
+    while (position - conductor.firstEvent < conductor.length && parseEvent(position, runningStatus, event)) {
+        tick += event.delta;
+        if (event.status == 0xFF && event.restSize == 5 && event.rest[0] == 0x51 && event.rest[1] == 0x03) {
+            const double seconds = mTickRate > 0 ? 0.000001 * readTempo(event.rest + 2) / mTickRate : 0;
             const TempoChange change{tick, seconds};
             if (tick > mTempoList.last().tick)
                 mTempoList.append(change);
@@ -169,112 +198,104 @@ void MidiFileIn::buildTempoList()
                 mTempoList.last() = change;
         }
     }
-    resetTrack(0);
-    for (Track& track : mTracks) {
-        track.tickCounter = 0;
-        track.tempoIndex = 0;
-    }
-    mTimeCode = false;
+    return mTempoList;
 }
 
-bool MidiFileIn::readVarLength(qint64& position, std::uint32_t& value) const
+inline bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus, Event& event) const
 {
-    value = 0;
-    std::uint8_t byte;
-    do {
-        if (position < 0 || position >= mSize)
-            return false;
-        byte = mBytes[position++];
-        value = (value << 7) | (byte & 0x7F);
-    } while (byte & 0x80);
-    return true;
-}
-
-bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus, EventSpan& span) const
-{
-    qint64 at = position;
-    if (!readVarLength(at, span.delta) || at >= mSize)
+    const std::uint8_t* const end = mBytes + mSize;
+    const std::uint8_t* at = readVarLength(mBytes + position, end, event.delta);
+    if (!at || at == end)
         return false;
-    span.impliedStatus = 0;
-    span.begin = at;
-    const std::uint8_t status = mBytes[at++];
+    const std::uint8_t first = *at;
     qint64 remaining;
-    if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+    if (first < 0x80) {
+        // A data byte: the running status is implied.
+        if (!(runningStatus & 0x80))
+            return false;
+        event.status = runningStatus;
+        event.rest = at;
+        remaining = dataBytes(runningStatus);
+    } else if (first < 0xF0) {
+        runningStatus = event.status = first;
+        event.rest = ++at;
+        remaining = dataBytes(first);
+    } else if (first == 0xFF || first == 0xF0 || first == 0xF7) {
         // Meta event (status, type) or system exclusive (status): then the
         // length as a variable-length quantity and that many data bytes.
         runningStatus = 0;
-        if (status == 0xFF) {
-            if (at >= mSize)
-                return false;
-            ++at;
-        }
-        qint64 lengthEnd = at;
+        event.status = first;
+        event.rest = ++at;
+        if (first == 0xFF && at++ == end)
+            return false;
         std::uint32_t length;
-        if (!readVarLength(lengthEnd, length))
+        const std::uint8_t* data = readVarLength(at, end, length);
+        if (!data)
             return false;
-        remaining = (lengthEnd - at) + qint64(length);
-    } else if (status & 0x80) {
-        if (status > 0xF0)
-            return false;
-        runningStatus = status;
-        remaining = isProgramOrPressure(status) ? 1 : 2;
+        remaining = (data - at) + qint64(length);
     } else {
-        if (!(runningStatus & 0x80))
-            return false;
-        span.impliedStatus = runningStatus;
-        remaining = isProgramOrPressure(runningStatus) ? 0 : 1;
-    }
-    if (remaining > mSize - at)
         return false;
-    span.end = at + remaining;
-    position = span.end;
+    }
+    if (remaining > end - at)
+        return false;
+    event.restSize = (at + remaining) - event.rest;
+    position = (at + remaining) - mBytes;
     return true;
+}
+
+bool MidiFileIn::step(Track& track, Event& event)
+{
+    if (exhausted(track))
+        return false;
+    qint64 position = track.position;
+    if (mFailed || !parseEvent(position, track.runningStatus, event)) {
+        mFailed = true;
+        QVN_LOG << "MidiFileIn::getNextEvent: file read error!";
+        return false;
+    }
+    track.position = position;
+    return true;
+}
+
+bool MidiFileIn::nextEvent(unsigned track, Event& event)
+{
+    if (track >= mTrackCount) {
+        QVN_LOG << "MidiFileIn::getNextEvent: invalid track argument (" << track << ").";
+        return false;
+    }
+    return step(mTracks[int(track)], event);
 }
 
 std::uint32_t MidiFileIn::getNextEvent(QByteArray& event, unsigned track)
 {
-    event.resize(0);
-    if (track >= mTrackCount) {
-        QVN_LOG << "MidiFileIn::getNextEvent: invalid track argument (" << track << ").";
+    Event view;
+    if (!nextEvent(track, view)) {
+        event.resize(0);
         return 0;
     }
-    Track& t = mTracks[int(track)];
-    if (exhausted(t))
-        return 0;
-    EventSpan span;
-    qint64 position = t.position;
-    if (mFailed || !parseEvent(position, t.runningStatus, span)) {
-        mFailed = true;
-        QVN_LOG << "MidiFileIn::getNextEvent: file read error!";
-        return 0;
-    }
-    const int implied = span.impliedStatus ? 1 : 0;
-    event.resize(implied + int(span.end - span.begin));
-    char* out = event.data();
-    if (implied)
-        *out++ = char(span.impliedStatus);
-    std::memcpy(out, mBytes + span.begin, size_t(span.end - span.begin));
-    if (!mTimeCode)
-        updateTickSeconds(t, event, span.delta);
-    t.position = position;
-    return span.delta;
+    event.resize(int(view.size()));
+    event[0] = char(view.status);
+    std::memcpy(event.data() + 1, view.rest, size_t(view.restSize));
+    return view.delta;
 }
 
-void MidiFileIn::updateTickSeconds(Track& track, const QByteArray& event, std::uint32_t delta)
+void MidiFileIn::applyTickSeconds(TickState& state, const Event& event) const
 {
+    if (mTimeCode)
+        return;
     if (mFormat != 1) {
         // A tempo event shorter than its three data bytes is not read past its end.
-        const auto* e = reinterpret_cast<const std::uint8_t*>(event.constData());
         const int ticksPerQuarter = mDivision & 0x7FFF;
-        if (event.size() >= 6 && e[0] == 0xFF && e[1] == 0x51 && ticksPerQuarter > 0)
-            track.secondsPerTick = 0.000001 * readTempo(e + 3) / ticksPerQuarter;
+        if (event.status == 0xFF && event.restSize >= 5 && event.rest[0] == 0x51 && ticksPerQuarter > 0)
+            state.secondsPerTick = 0.000001 * readTempo(event.rest + 2) / ticksPerQuarter;
         return;
     }
-    track.tickCounter += delta;
-    if (track.tempoIndex < std::uint32_t(mTempoList.size())
-        && track.tickCounter >= mTempoList[int(track.tempoIndex)].tick) {
-        track.secondsPerTick = mTempoList[int(track.tempoIndex)].secondsPerTick;
-        ++track.tempoIndex;
+    // At most one tempo change is applied per event read.
+    const QVector<TempoChange>& changes = tempoList();
+    state.tickCounter += event.delta;
+    if (state.tempoIndex < std::uint32_t(changes.size()) && state.tickCounter >= changes[int(state.tempoIndex)].tick) {
+        state.secondsPerTick = changes[int(state.tempoIndex)].secondsPerTick;
+        ++state.tempoIndex;
     }
 }
 
@@ -284,7 +305,17 @@ double MidiFileIn::getTickSeconds(unsigned track) const
         QVN_LOG << "MidiFileIn::getTickSeconds: invalid track argument (" << track << ").";
         return 0;
     }
-    return mTracks[int(track)].secondsPerTick;
+    TickState& state = mTickStates[int(track)];
+    if (state.atFirstTempo) {
+        state.secondsPerTick = tempoList().first().secondsPerTick;
+        state.atFirstTempo = false;
+    }
+    // The events read since: they were read once, so they read again.
+    const qint64 end = mTracks[int(track)].position;
+    Event event;
+    while (state.position < end && parseEvent(state.position, state.runningStatus, event))
+        applyTickSeconds(state, event);
+    return state.secondsPerTick;
 }
 
 void MidiFileIn::resetTrack(unsigned track)
@@ -296,10 +327,11 @@ void MidiFileIn::resetTrack(unsigned track)
     Track& t = mTracks[int(track)];
     t.position = t.firstEvent;
     t.runningStatus = 0;
-    t.secondsPerTick = mTempoList.first().secondsPerTick;
     // The tempo list is followed from the start again.
-    t.tickCounter = 0;
-    t.tempoIndex = 0;
+    TickState state;
+    state.position = t.firstEvent;
+    state.atFirstTempo = true;
+    mTickStates[int(track)] = state;
 }
 
 std::uint64_t MidiFileIn::trackEndTick(unsigned track) const
@@ -310,15 +342,14 @@ std::uint64_t MidiFileIn::trackEndTick(unsigned track) const
     qint64 position = t.firstEvent;
     std::uint8_t runningStatus = 0;
     std::uint64_t tick = 0;
-    EventSpan span;
+    Event event;
     while (position - t.firstEvent < t.length) {
-        if (!parseEvent(position, runningStatus, span)) {
+        if (!parseEvent(position, runningStatus, event)) {
             QVN_LOG << "MidiFileIn: track" << track << "cannot be read past tick" << tick;
             break;
         }
-        tick += span.delta;
-        if (!span.impliedStatus && mBytes[span.begin] == 0xFF && span.end - span.begin >= 2
-            && mBytes[span.begin + 1] == 0x2F)
+        tick += event.delta;
+        if (event.isEndOfTrack())
             break;
     }
     return tick;

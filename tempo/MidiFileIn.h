@@ -29,13 +29,29 @@ public:
     bool isValid() const { return mValid; }
     // Ticks per quarter note; for a time-code file, ticks per second.
     double tickRate() const { return mTickRate; }
-    bool isTimeCode() const { return mTimeCodeFile; }
+    bool isTimeCode() const { return mTimeCode; }
     int format() const { return mFormat; }
     unsigned trackCount() const { return mTrackCount; }
     int division() const { return mDivision; }
 
-    // Fills `event` with the next event of `track` as it stands in the file
-    // (a running status made explicit) and returns its delta time. An empty
+    // One event as it stands in the file, a running status made explicit:
+    // the status byte, then the bytes that follow it in the file.
+    struct Event
+    {
+        std::uint32_t delta = 0;
+        std::uint8_t status = 0;
+        const std::uint8_t* rest = nullptr; // into the reader's bytes
+        qint64 restSize = 0;
+
+        qint64 size() const { return 1 + restSize; }
+        bool isMeta(std::uint8_t type) const { return status == 0xFF && restSize >= 1 && rest[0] == type; }
+        bool isEndOfTrack() const { return isMeta(0x2F); }
+    };
+
+    // The next event of `track`; false when the track is used up or cannot
+    // be read further. Valid while the reader exists.
+    bool nextEvent(unsigned track, Event& event);
+    // The same, copied into `event`, returning its delta time; an empty
     // event with 0 means the track is used up or cannot be read further.
     std::uint32_t getNextEvent(QByteArray& event, unsigned track);
     double getTickSeconds(unsigned track) const;
@@ -52,36 +68,40 @@ private:
         qint64 firstEvent = 0;
         qint64 length = 0;
         qint64 position = 0;
-        double secondsPerTick = 0;
+        std::uint8_t runningStatus = 0;
+    };
+    // A track's seconds per tick follow the events read from it. Nothing in
+    // the conversion asks for them, so they are worked out only when asked
+    // for, by going over the events read since the last time.
+    struct TickState
+    {
+        qint64 position = 0;
+        std::uint8_t runningStatus = 0;
         std::uint32_t tickCounter = 0;
         std::uint32_t tempoIndex = 0;
-        std::uint8_t runningStatus = 0;
+        double secondsPerTick = 0;
+        bool atFirstTempo = false; // secondsPerTick is the tempo list's first entry
     };
     struct TempoChange
     {
         std::uint32_t tick;
         double secondsPerTick;
     };
-    // Where one event lies: an optional running status byte that the file
-    // leaves out, then bytes [begin, end) of the file.
-    struct EventSpan
-    {
-        std::uint32_t delta = 0;
-        std::uint8_t impliedStatus = 0;
-        qint64 begin = 0;
-        qint64 end = 0;
-    };
-
     void open();
     bool readHeader();
     bool indexTracks();
-    void buildTempoList();
+    void checkTempoTrack();
+    // Track 0's tempo changes (format 1), built when first needed.
+    const QVector<TempoChange>& tempoList() const;
     // Parses the event at `position` under `runningStatus` (both updated);
     // false when the bytes cannot be read as an event.
-    bool parseEvent(qint64& position, std::uint8_t& runningStatus, EventSpan& span) const;
-    bool readVarLength(qint64& position, std::uint32_t& value) const;
+    bool parseEvent(qint64& position, std::uint8_t& runningStatus, Event& event) const;
+    // Steps `track` over its next event, leaving its seconds per tick alone;
+    // false when the track is used up or cannot be read (logged, and the
+    // reader stays failed).
+    bool step(Track& track, Event& event);
     bool exhausted(const Track& track) const { return track.position - track.firstEvent >= track.length; }
-    void updateTickSeconds(Track& track, const QByteArray& event, std::uint32_t delta);
+    void applyTickSeconds(TickState& state, const Event& event) const;
     std::uint32_t readBig(qint64 position, int count) const;
 
     QString mName;
@@ -94,12 +114,13 @@ private:
     unsigned mTrackCount = 0;
     int mFormat = 0;
     int mDivision = 0;
-    bool mTimeCode = false;     // also set while the tempo list is built
-    bool mTimeCodeFile = false; // the division is in time-code form
+    bool mTimeCode = false;     // the division is in time-code form
     bool mValid = false;
     bool mFailed = false;       // once a read failed, every later read fails
+    double mStartSeconds = 0;   // a track's seconds per tick before any tempo
     QVector<Track> mTracks;
-    QVector<TempoChange> mTempoList;
+    mutable QVector<TickState> mTickStates;
+    mutable QVector<TempoChange> mTempoList; // empty until built
 };
 
 // Whether `path` names a valid Standard MIDI File.

@@ -1,11 +1,20 @@
 #include "tempo/TempoConversion.h"
 
 #include "common/Log.h"
-#include "tempo/MidiFileIn.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+TempoEventRecord TempoEventRecord::fromEvent(const MidiFileIn::Event& event, std::uint64_t delta)
+{
+    TempoEventRecord record;
+    record.delta = delta;
+    record.size = std::uint8_t(std::min<qint64>(event.size(), kMaxBytes));
+    record.bytes[0] = event.status;
+    std::memcpy(record.bytes + 1, event.rest, record.size - 1);
+    return record;
+}
 
 TempoEventRecord TempoEventRecord::fromEvent(const QByteArray& event, std::uint64_t delta)
 {
@@ -38,13 +47,22 @@ float beatsPerMinute(std::uint32_t microseconds)
     return microseconds ? 60000000.0f / float(microseconds) : 0.0f;
 }
 
-// The time signature and tempo in force while the records are walked.
+// The time signature and tempo in force while the records are walked, and
+// the length of their bar in ticks.
 struct Meter
 {
+    explicit Meter(const TimeBase& timeBase)
+        : base(timeBase)
+    {
+        measureBar();
+    }
+
+    const TimeBase base;
     std::uint16_t tempo = 12000;
     std::uint32_t microseconds = kDefaultMicroseconds;
     std::uint8_t numerator = 4;
     std::uint8_t exponent = 2; // a quarter note: 4/4 with the numerator
+    std::uint64_t bar = 0;
 
     // A tempo of 0 microseconds has no meaning: the tempo in force stays.
     void applyTempo(const TempoEventRecord& record)
@@ -53,22 +71,27 @@ struct Meter
             return;
         microseconds = record.microseconds();
         tempo = tempoValue(microseconds);
+        if (base.timeCode)
+            measureBar();
     }
     void applyTimeSignature(const TempoEventRecord& record)
     {
         numerator = record.bytes[3];
         exponent = record.bytes[4];
+        measureBar();
     }
 
-    // Ticks in one bar; 0 when the bar has no length (numerator 0, a tick
-    // rate below 1), and such a bar is never counted. Time-code files count
-    // ticks per second, so their bar is measured from the tempo in force.
-    std::uint64_t barLength(const TimeBase& base) const
+private:
+    // 0 when the bar has no length (numerator 0, a tick rate below 1): such
+    // a bar is never counted. Time-code files count ticks per second, so
+    // their bar is measured from the tempo in force.
+    void measureBar()
     {
         const double quarters = 4.0 * numerator / denominator(exponent);
         if (base.timeCode)
-            return std::uint64_t(std::llround(base.tickRate * microseconds * 0.000001 * quarters));
-        return std::uint64_t(base.tickRate * quarters);
+            bar = std::uint64_t(std::llround(base.tickRate * microseconds * 0.000001 * quarters));
+        else
+            bar = std::uint64_t(base.tickRate * quarters);
     }
 };
 
@@ -78,8 +101,7 @@ std::uint16_t tempoValue(std::uint32_t microseconds)
 {
     if (microseconds == 0)
         return 0xFFFF;
-    // Single precision, as the device's own tools compute it: 545455 gives
-    // 10999, not 11000.
+    // In single precision: 545455 gives 10999, not 11000.
     const float hundredths = beatsPerMinute(microseconds) * 100;
     return hundredths >= 65535.0f ? std::uint16_t(0xFFFF) : std::uint16_t(hundredths);
 }
@@ -97,11 +119,16 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
     if (!reader.isValid())
         return false;
     events.clear();
-    QByteArray event;
-    std::uint64_t sum = reader.getNextEvent(event, 0);
-    std::uint64_t trackTick = sum;
+    MidiFileIn::Event event;
+    std::uint64_t sum = 0;
+    std::uint64_t trackTick = 0;
     bool ended = false;
-    while (!event.isEmpty()) {
+    while (reader.nextEvent(0, event)) {
+        sum += event.delta;
+        trackTick += event.delta;
+        // Only meta events are kept; everything else adds its time.
+        if (event.status != 0xFF)
+            continue;
         const TempoEventRecord record = TempoEventRecord::fromEvent(event, sum);
         if (record.isTempo()) {
             events.append(record);
@@ -118,9 +145,6 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
             ended = true;
             break;
         }
-        const std::uint32_t delta = reader.getNextEvent(event, 0);
-        sum += delta;
-        trackTick += delta;
     }
 
     // In most format-1 files the tempo track ends at once while the song goes
@@ -136,12 +160,11 @@ bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events)
             }
         }
         if (latestTrack != 0) {
-            QVN_LOG << "end of song at: " << latest << " (end of track" << latestTrack << ")";
+            QVN_LOG << QStringLiteral("end of song at: %1 (end of track %2)").arg(latest).arg(latestTrack);
             if (ended) {
                 events.last().delta += latest - trackTick;
             } else {
-                static const char endOfTrack[] = "\xFF\x2F\x00";
-                events.append(TempoEventRecord::fromEvent(QByteArray(endOfTrack, 3), sum + latest - trackTick));
+                events.append(TempoEventRecord::fromEvent(QByteArray("\xFF\x2F\x00", 3), sum + latest - trackTick));
             }
         }
     }
@@ -157,7 +180,7 @@ bool collectTempoEvents(const QString& path, TempoEvents& events)
 void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap& map)
 {
     map.clear();
-    Meter meter;
+    Meter meter(base);
 
     // The values in force at tick 0, for the log; the main pass applies the
     // same records again.
@@ -178,17 +201,18 @@ void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap
     QVN_LOG << "current tick " << tick;
 
     // Each run of whole bars is written when the next event arrives, with the
-    // values in force before it; a part bar carries into the next run.
+    // values in force before it; a part bar carries into the next run. Ticks,
+    // bars and repeats are counted in 64 bits: a bar of 76800 ticks or a run
+    // of 65536 bars does not wrap.
     std::uint64_t accumulator = 0;
     for (const TempoEventRecord& record : events) {
         accumulator += record.delta;
-        const std::uint64_t bar = meter.barLength(base);
-        if (bar > 0 && accumulator >= bar) {
-            const std::uint64_t repeats = accumulator / bar;
+        if (meter.bar > 0 && accumulator >= meter.bar) {
+            const std::uint64_t repeats = accumulator / meter.bar;
             QVN_LOG << "writeMapItems repeat: " << repeats << " time sig : " << meter.numerator << "/"
                     << denominator(meter.exponent) << " - " << meter.tempo;
             writeMapItems(map, meter.tempo, meter.numerator, meter.exponent, repeats);
-            accumulator -= bar * repeats;
+            accumulator -= meter.bar * repeats;
         }
         if (record.isTempo()) {
             meter.applyTempo(record);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "common/TempoMapItem.h"
+#include "tempo/MidiFileIn.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 
 #include <cstdint>
-
-class MidiFileIn;
 
 // One kept event of track 0: tempo, time signature or end of track, with the
 // ticks since the previous kept event (for the first, since the track's
@@ -24,6 +23,7 @@ struct TempoEventRecord
     std::uint8_t bytes[kMaxBytes] = {};
 
     // The first kMaxBytes bytes of `event`.
+    static TempoEventRecord fromEvent(const MidiFileIn::Event& event, std::uint64_t delta);
     static TempoEventRecord fromEvent(const QByteArray& event, std::uint64_t delta);
     QByteArray event() const;
 
@@ -44,9 +44,9 @@ typedef QVector<TempoEventRecord> TempoEvents;
 // signature, one TempoMapItem per run of at most 255 bars.
 namespace TempoConversion {
 
-// A map longer than this can never fit an image, let alone the device; a
+// Far beyond what an image or the device holds and what a song gives; a
 // damaged file that would give more is cut here rather than fill the memory.
-constexpr int kMaxItems = 16384;
+constexpr int kMaxItems = 1 << 16;
 
 struct TimeBase
 {

@@ -154,7 +154,9 @@ bool TempoMapStore::saveToFile(const QString& path)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!writeImage(file)) {
+    // commit() does not see a write error of the final flush (a full
+    // disk): it would put the partial file in place of the old one.
+    if (!writeImage(file) || !file.flush()) {
         file.cancelWriting();
         return false;
     }

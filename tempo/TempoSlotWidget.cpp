@@ -1,9 +1,45 @@
 #include "tempo/TempoSlotWidget.h"
 
+#include "common/Dialogs.h"
+#include "common/DroppedFile.h"
+#include "common/Log.h"
+#include "tempo/MidiFileIn.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/TransferOutManager.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+const QColor kUsedColour(160, 255, 160);
+const QColor kFreeColour(245, 245, 245);
+// The name starts this far into the bar, and keeps as much to its right.
+constexpr int kNameInset = 3;
+// What the device holds, for a row without the transfer-out manager.
+constexpr int kDefaultCapacity = 4096;
+
+QString emptyName()
+{
+    return QStringLiteral("empty");
+}
+
+} // namespace
+
 TempoSlotWidget::TempoSlotWidget(QWidget* parent)
     : QWidget(parent)
+    , mSlotName(emptyName())
 {
+    setAcceptDrops(true);
     ui.setupUi(this);
+    updateSlotDisplay(emptyName());
+    connect(ui.mLoadButton, &QPushButton::clicked, this, &TempoSlotWidget::loadButtonClicked);
+    connect(ui.mDeleteButton, &QPushButton::clicked, this, &TempoSlotWidget::deleteButtonClicked);
     for (QWidget* small : {static_cast<QWidget*>(ui.mLoadButton), static_cast<QWidget*>(ui.mDeleteButton),
                            static_cast<QWidget*>(ui.slotNumberLabel), static_cast<QWidget*>(ui.slotNameLabel),
                            static_cast<QWidget*>(ui.label), static_cast<QWidget*>(ui.label_2),
@@ -13,6 +49,156 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
 }
 
 TempoSlotWidget::~TempoSlotWidget() = default;
+
+int TempoSlotWidget::tempoMapCapacity()
+{
+    const TransferOutManager* out = TransferOutManager::instance();
+    return out ? out->tempoMapCapacity() : kDefaultCapacity;
+}
+
+void TempoSlotWidget::setSlotID(int id)
+{
+    mSlotID = id;
+    ui.slotNumberLabel->setText(tr("Slot %1:").arg(id + 1));
+}
+
+void TempoSlotWidget::setCountInAndLoop(BYTEu packed)
+{
+    ui.mLoopBtn->setChecked((packed & 0x80) != 0);
+    ui.mCountInSpinner->setValue(packed & 0x7F);
+}
+
+int TempoSlotWidget::countIn() const
+{
+    return ui.mCountInSpinner->value();
+}
+
+bool TempoSlotWidget::isLoop() const
+{
+    return ui.mLoopBtn->checkState() == Qt::Checked;
+}
+
+void TempoSlotWidget::showSlotName(const QString& name)
+{
+    mMarked = false;
+    updateSlotDisplay(name.isEmpty() ? emptyName() : name);
+}
+
+void TempoSlotWidget::clearSlot()
+{
+    mMarked = false;
+    mTempoMap.clear();
+    emit sigTempoMapLoaded(BYTEu(mSlotID));
+    updateSlotDisplay(emptyName());
+}
+
+void TempoSlotWidget::updateSlotDisplay(const QString& name)
+{
+    mSlotName = mTempoMap.isEmpty() ? emptyName() : name;
+
+    const QSize size = ui.slotNameLabel->size();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image(size * ratio);
+    image.setDevicePixelRatio(ratio);
+
+    // Exact integers: 512 of 1024 items are exactly half the bar.
+    const qint64 usedBytes = qint64(mTempoMap.size()) * TempoMapItems::kItemBytes;
+    const int used = int(qMin<qint64>(size.width(), size.width() * usedBytes / tempoMapCapacity()));
+
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, used, size.height()), kUsedColour);
+    painter.fillRect(QRect(used, 0, size.width() - used, size.height()), kFreeColour);
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    painter.setPen(mMarked ? QColor(Qt::red) : QColor(Qt::black));
+    const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mSlotName),
+                         metrics.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mSlotName);
+    painter.end();
+
+    ui.slotNameLabel->setPixmap(image);
+}
+
+void TempoSlotWidget::loadButtonClicked(bool)
+{
+    const QString path =
+        Dialogs::openFileName(this, tr("Open MIDI File"), QString(), tr("MIDI Files (*.mid);;All files (*.*)"));
+    if (!path.isNull())
+        loadFile(path);
+}
+
+void TempoSlotWidget::deleteButtonClicked(bool)
+{
+    clearSlot();
+    setCountInAndLoop(0);
+}
+
+void TempoSlotWidget::loadFile(const QString& path)
+{
+    if (path.isEmpty() || !checkFile(path))
+        return;
+    const TempoEvents* events = collectTempoEvents(path);
+    if (!events) {
+        QVN_LOG << "TempoSlotWidget: no tempo map in" << path;
+        return;
+    }
+    convertToTempoMap(path, *events);
+
+    // The name must fit between the bar's insets, in whatever font this
+    // machine uses.
+    const int room = ui.slotNameLabel->width() - 2 * kNameInset;
+    const QString name =
+        QFontMetrics(QApplication::font()).elidedText(QFileInfo(path).baseName(), Qt::ElideMiddle, room);
+    mMarked = true;
+    updateSlotDisplay(name);
+}
+
+bool TempoSlotWidget::checkFile(const QString& path)
+{
+    if (probeMidiFile(path))
+        return true;
+    if (QFileInfo(path).suffix() == QLatin1String("qvn"))
+        importFromBackup(path);
+    else
+        Dialogs::information(this, tr("The file does not contain a tempo map"));
+    return false;
+}
+
+void TempoSlotWidget::importFromBackup(const QString& path)
+{
+    TempoMapStore store;
+    if (!store.loadFromFile(path)) {
+        QVN_LOG << "TempoSlotWidget: not a tempo-map backup:" << path;
+        return;
+    }
+    const QVector<StoredSlot> stored = store.storedSlots();
+    for (const StoredSlot& slot : stored) {
+        if (slot.items.isEmpty())
+            continue;
+        mTempoMap = slot.items;
+        mMarked = true;
+        updateSlotDisplay(slot.nameText());
+        dumpTempoMap();
+        break;
+    }
+    emit sigTempoMapLoaded(BYTEu(mSlotID));
+}
+
+void TempoSlotWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile::isFileDrag(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TempoSlotWidget::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile::path(event->mimeData());
+    if (path.isEmpty())
+        return;
+    loadFile(path);
+    event->acceptProposedAction();
+}
 
 const TempoEvents* TempoSlotWidget::collectTempoEvents(const QString& fileName)
 {

@@ -5,9 +5,16 @@
 #include "tempo/TempoConversion.h"
 #include "ui_TempoSlotWidget.h"
 
+#include <QString>
 #include <QWidget>
 
-// One row of the tempo-map page: the map of one of the device's nine slots.
+class QDragEnterEvent;
+class QDropEvent;
+
+// One row of the tempo-map page: the map of one of the device's nine slots,
+// its name over a bar of the memory it takes, its count-in and loop flag.
+// Filled from a MIDI file or the first non-empty slot of a backup file,
+// chosen with "Load" or dropped on the row.
 class TempoSlotWidget : public QWidget
 {
     Q_OBJECT
@@ -16,6 +23,29 @@ public:
     explicit TempoSlotWidget(QWidget* parent = nullptr);
     ~TempoSlotWidget() override;
 
+    // The row's index, 0 to 8; shown as "Slot 1:" to "Slot 9:".
+    void setSlotID(int id);
+
+    // Count-in and loop as the device packs them: bit 7 loop, bits 0-6 count-in.
+    void setCountInAndLoop(BYTEu packed);
+    int countIn() const;
+    bool isLoop() const;
+
+    QString slotName() const { return mSlotName; }
+    // The map itself, for reading and for refilling by the page.
+    TempoMap& tempoMap() { return mTempoMap; }
+    const TempoMap& tempoMap() const { return mTempoMap; }
+
+    // A marked name is drawn in red: the map came from a file or the device.
+    void setMarked(bool marked) { mMarked = marked; }
+    bool isMarked() const { return mMarked; }
+
+    // The name as the device reports it: unmarked; an empty name is "empty".
+    void showSlotName(const QString& name);
+    void clearSlot();
+    // Redraws the bar with `name` over it ("empty" while the map is empty).
+    void updateSlotDisplay(const QString& name);
+
     // The conversion of a MIDI file into this slot: the file's kept events
     // (null when it is not valid or keeps none), then the map made of them.
     const TempoEvents* collectTempoEvents(const QString& fileName);
@@ -23,12 +53,32 @@ public:
     void writeMapItems(std::uint16_t tempo, std::uint8_t numerator, std::uint8_t exponent, std::uint64_t repeats);
     void dumpTempoMap();
 
+    // The device's tempo-map memory in bytes, that of the transfer-out
+    // manager; a row or page on its own (no manager) measures against 4096.
+    static int tempoMapCapacity();
+
 signals:
     void sigTempoMapLoaded(BYTEu slotID);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
+    void loadButtonClicked(bool checked = false);
+    void deleteButtonClicked(bool checked = false);
+
 private:
+    void loadFile(const QString& path);
+    // Whether `path` is a MIDI file to convert; a backup file is imported
+    // here instead, anything else refused with a message.
+    bool checkFile(const QString& path);
+    void importFromBackup(const QString& path);
+
     Ui::TempoSlotWidgetClass ui;
     int mSlotID = 0;
     TempoMap mTempoMap;
     TempoEvents mMetaEvents;
+    QString mSlotName;
+    bool mMarked = false;
 };

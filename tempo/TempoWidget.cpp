@@ -1,8 +1,25 @@
 #include "tempo/TempoWidget.h"
 
 #include "app/QuavrintSync.h"
+#include "common/Dialogs.h"
+#include "common/Log.h"
 #include "tempo/TempoSlotWidget.h"
+#include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+QString backupFilter()
+{
+    return TempoWidget::tr("Quavrint Sync Tempo Map Files (*.qvn)");
+}
+
+} // namespace
 
 TempoWidget::TempoWidget(QWidget* parent)
     : QWidget(parent)
@@ -14,20 +31,34 @@ TempoWidget::TempoWidget(QWidget* parent)
     ui.mProgressBar->setRange(0, 100);
     ui.mProgressBar->setValue(0);
 
-    TempoSlotWidget* rows[9] = {ui.slot1, ui.slot2, ui.slot3, ui.slot4, ui.slot5,
-                                ui.slot6, ui.slot7, ui.slot8, ui.slot9};
-    for (int i = 0; i < 9; ++i)
+    TempoSlotWidget* rows[kSlotCount] = {ui.slot1, ui.slot2, ui.slot3, ui.slot4, ui.slot5,
+                                         ui.slot6, ui.slot7, ui.slot8, ui.slot9};
+    for (int i = 0; i < kSlotCount; ++i) {
         mSlots[i] = rows[i];
+        mSlots[i]->setSlotID(i);
+        connect(mSlots[i], &TempoSlotWidget::sigTempoMapLoaded, this, &TempoWidget::onTempoMapLoaded);
+    }
+
+    connect(ui.mSyncButton, &QPushButton::clicked, this, &TempoWidget::onSyncClicked);
+    connect(ui.mClearBtn, &QPushButton::clicked, this, &TempoWidget::onClearClicked);
+    connect(ui.mSaveButton, &QPushButton::clicked, this, &TempoWidget::onSaveClicked);
+    connect(ui.mLoadButton, &QPushButton::clicked, this, &TempoWidget::onLoadClicked);
+    if (TransferOutManager* out = TransferOutManager::instance()) {
+        connect(out, &TransferOutManager::sigQVNConnected, this, &TempoWidget::QVNConnected);
+        connect(out, &TransferOutManager::setSlotName, this, &TempoWidget::onSlotName);
+    }
+    // Emitted on the MIDI input thread: the automatic connection queues it.
+    if (TransferInManager* in = TransferInManager::instance())
+        connect(in, &TransferInManager::sigTempoMapReceived, this, &TempoWidget::onTempoMapReceived);
 
     for (QWidget* small : {static_cast<QWidget*>(ui.mProgressBar), static_cast<QWidget*>(ui.mClearBtn),
                            static_cast<QWidget*>(ui.mSyncButton), static_cast<QWidget*>(ui.label),
                            static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.mLoadButton),
                            static_cast<QWidget*>(ui.mSaveButton)})
         small->setAttribute(Qt::WA_MacSmallSize);
-
-    if (TransferOutManager* out = TransferOutManager::instance())
-        connect(out, &TransferOutManager::sigQVNConnected, this, &TempoWidget::QVNConnected);
 }
+
+TempoWidget::~TempoWidget() = default;
 
 bool TempoWidget::oldFirmware()
 {
@@ -47,4 +78,152 @@ void TempoWidget::QVNConnected(bool state)
     }
 }
 
-TempoWidget::~TempoWidget() = default;
+qint64 TempoWidget::totalBytes() const
+{
+    qint64 bytes = 0;
+    for (const TempoSlotWidget* row : mSlots)
+        bytes += qint64(row->tempoMap().size()) * TempoMapItems::kItemBytes;
+    return bytes;
+}
+
+void TempoWidget::updateSpace()
+{
+    const qint64 bytes = totalBytes();
+    const int capacity = TempoSlotWidget::tempoMapCapacity();
+    const bool fits = bytes > 0 && bytes <= capacity;
+    ui.mSyncButton->setEnabled(fits && !oldFirmware());
+    ui.mClearBtn->setEnabled(fits);
+    ui.mSaveButton->setEnabled(fits);
+    // Above the capacity the bar keeps what it showed last.
+    const qint64 percent = bytes * 100 / capacity;
+    if (percent <= 100)
+        ui.mProgressBar->setValue(int(percent));
+}
+
+void TempoWidget::onTempoMapLoaded(BYTEu)
+{
+    updateSpace();
+}
+
+QVector<TempoSlotRecord> TempoWidget::slotRecords() const
+{
+    QVector<TempoSlotRecord> records;
+    records.reserve(kSlotCount);
+    for (const TempoSlotWidget* row : mSlots) {
+        TempoSlotRecord record;
+        record.items = row->tempoMap();
+        // An empty row's name is "empty"; an elided name's ellipsis goes as '?'.
+        record.name = TempoMapStore::nameField(row->slotName());
+        record.loop = row->isLoop();
+        record.countIn = row->countIn();
+        records.append(record);
+    }
+    return records;
+}
+
+void TempoWidget::onSyncClicked(bool)
+{
+    // Connecting enables Sync whatever the rows hold: the total is checked
+    // here, since a set above the capacity no longer fits the device.
+    const qint64 bytes = totalBytes();
+    if (bytes > TempoSlotWidget::tempoMapCapacity()) {
+        Dialogs::information(this, tr("The tempo maps do not fit into the QVN: please delete slots until they fit"));
+        return;
+    }
+    if (bytes == 0) {
+        Dialogs::information(this, tr("There is no tempo map to sync"));
+        return;
+    }
+
+    auto store = std::make_unique<TempoMapStore>();
+    store->buildFromSlots(slotRecords());
+    if (!store->writeTemporaryFile()) {
+        QVN_LOG << "TempoWidget: cannot write the tempo maps to" << store->temporaryFile().fileName();
+        Dialogs::information(this, tr("The tempo maps could not be prepared for sending"));
+        return;
+    }
+    if (FileManager* source = FileManager::instance())
+        source->startTempoMapUpload(store.release()); // owned by the upload from here on
+}
+
+void TempoWidget::onClearClicked(bool)
+{
+    if (!Dialogs::question(this, tr("Are you sure you want to clear all tempo maps?")))
+        return;
+    for (TempoSlotWidget* row : mSlots) {
+        row->clearSlot();
+        row->setCountInAndLoop(0);
+    }
+    if (TransferOutManager* out = TransferOutManager::instance())
+        out->sendClearTempoMaps();
+}
+
+void TempoWidget::onLoadClicked(bool)
+{
+    const QString path = Dialogs::openFileName(this, tr("Open TempoMap File"), QString(), backupFilter());
+    if (path.isEmpty())
+        return;
+    TempoMapStore store;
+    if (!store.loadFromFile(path))
+        QVN_LOG << "TempoWidget: not a tempo-map backup:" << path;
+    fillSlotsFromStore(store);
+}
+
+void TempoWidget::onSaveClicked(bool)
+{
+    QString path = Dialogs::saveFileName(nullptr, tr("Save TempoMap File"), QString(), backupFilter());
+    if (path.isEmpty())
+        return;
+    // Rows take backups by their suffix, so a name typed without one gets it,
+    // as the save dialogs of some platforms do by themselves. The dialog
+    // asked about the name typed, not this one.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".qvn");
+        if (QFileInfo::exists(path)
+            && !Dialogs::question(nullptr, tr("%1 already exists.\nDo you want to replace it?")
+                                               .arg(QFileInfo(path).fileName())))
+            return;
+    }
+
+    TempoMapStore store;
+    store.buildFromSlots(slotRecords());
+    if (!store.saveToFile(path)) {
+        QVN_LOG << "TempoWidget: cannot save" << QDir::toNativeSeparators(path);
+        Dialogs::information(this, tr("The backup file could not be saved"));
+    }
+}
+
+void TempoWidget::onSlotName(QString slotName, BYTEu index)
+{
+    if (index < kSlotCount)
+        mSlots[index]->showSlotName(slotName);
+}
+
+void TempoWidget::onTempoMapReceived(TempoMapImage image)
+{
+    if (!image)
+        return;
+    TempoMapStore store;
+    if (!store.loadFromReceived(image->data(), image->size()))
+        QVN_LOG << "TempoWidget: the device's tempo maps cannot be read:" << image->size() << "bytes";
+    fillSlotsFromStore(store);
+}
+
+void TempoWidget::fillSlotsFromStore(const TempoMapStore& store)
+{
+    const QVector<StoredSlot> stored = store.storedSlots();
+    if (stored.size() != kSlotCount)
+        return;
+    for (int i = 0; i < kSlotCount; ++i) {
+        TempoSlotWidget* row = mSlots[i];
+        const StoredSlot& slot = stored[i];
+        row->tempoMap() = slot.items;
+        if (!slot.items.isEmpty())
+            row->setMarked(true);
+        row->dumpTempoMap();
+        row->updateSlotDisplay(slot.nameText());
+        if (slot.hasFlags)
+            row->setCountInAndLoop(BYTEu((slot.loop ? 0x80 : 0) | (slot.countIn & 0x7F)));
+    }
+    updateSpace();
+}

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "common/Types.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/TransferInManager.h"
 #include "ui_TempoWidget.h"
 
+#include <QString>
+#include <QVector>
 #include <QWidget>
 
 class TempoSlotWidget;
 
 // The tab page for the device's tempo maps: nine slot rows, the space they
-// take, Sync, Clear All and the backup file.
+// take, Sync, Clear All and the backup file. The device's maps, received
+// after each connection, are shown in the rows.
 class TempoWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int kSlotCount = TempoMapStore::kSlotCount;
+
     explicit TempoWidget(QWidget* parent = nullptr);
     ~TempoWidget() override;
 
@@ -21,9 +29,25 @@ public slots:
     // is too old for the current tempo-map format.
     void QVNConnected(bool state);
 
+private slots:
+    void onSyncClicked(bool checked = false);
+    void onClearClicked(bool checked = false);
+    void onSaveClicked(bool checked = false);
+    void onLoadClicked(bool checked = false);
+    void onSlotName(QString slotName, BYTEu index);
+    void onTempoMapLoaded(BYTEu slot);
+    void onTempoMapReceived(TempoMapImage image);
+
 private:
     static bool oldFirmware();
+    // Bytes of items in all nine rows.
+    qint64 totalBytes() const;
+    // Sync, Clear All, Save File and the bar, after the rows changed.
+    void updateSpace();
+    // The rows as an image takes them, slot 1 first.
+    QVector<TempoSlotRecord> slotRecords() const;
+    void fillSlotsFromStore(const TempoMapStore& store);
 
     Ui::TempoWidgetClass ui;
-    TempoSlotWidget* mSlots[9];
+    TempoSlotWidget* mSlots[kSlotCount];
 };

@@ -39,7 +39,8 @@ QList<SentPage> sentPages(const std::vector<std::vector<std::uint8_t>>& messages
 QList<SentPage> waitForPages(const std::function<std::vector<std::vector<std::uint8_t>>()>& messages, int count,
                              int timeoutMs)
 {
-    QTest::qWaitFor(
+    // The caller checks the pages it gets; a time-out shows there.
+    (void)QTest::qWaitFor(
         [&] {
             const QList<SentPage> sent = sentPages(messages());
             return sent.size() >= count && !sent.last().packetNumbers.isEmpty()

@@ -1,10 +1,13 @@
-// Renders the main window and each page on its own into PNG files:
+// Renders the main window, the window with tempo maps in its rows, and each
+// page on its own into PNG files:
 //   qvn-screenshots OUTDIR
 // Under Xvfb (xvfb-run -a) the window is shown for real before it is grabbed.
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
 #include "firmware/FirmwareWidget.h"
+#include "tempo/TempoMapStore.h"
 #include "tempo/TempoWidget.h"
+#include "transfer/TransferInManager.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -23,6 +26,45 @@ static bool save(QWidget& widget, const QDir& dir, const QString& name)
     return ok;
 }
 
+// A set of maps as a device might hold it: names, bars of different
+// lengths, count-ins and loops.
+static TempoMapImage sampleMaps()
+{
+    struct Sample
+    {
+        int slot;
+        const char* name;
+        int items;
+        bool loop;
+        int countIn;
+    };
+    const Sample samples[] = {{0, "Opening", 40, false, 2},   {1, "Verse groove", 120, true, 1},
+                              {2, "Full show", 300, false, 4}, {4, "Ballad", 12, true, 0},
+                              {6, "Drum solo", 60, true, 8},   {8, "Encore", 24, false, 2}};
+    QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
+    for (TempoSlotRecord& record : records)
+        record.name = TempoMapStore::nameField(QStringLiteral("empty"));
+    for (const Sample& sample : samples) {
+        TempoSlotRecord& record = records[sample.slot];
+        for (int i = 0; i < sample.items; ++i)
+            record.items << TempoMapItems::pack(i % 3 ? 0x42 : 0x63, std::uint8_t(1 + i % 16),
+                                                std::uint16_t(9000 + 150 * (i % 20)));
+        record.name = TempoMapStore::nameField(QString::fromLatin1(sample.name));
+        record.loop = sample.loop;
+        record.countIn = sample.countIn;
+    }
+    TempoMapStore store;
+    store.buildFromSlots(records);
+    auto image = QSharedPointer<TransferBuffer>::create();
+    if (store.writeTemporaryFile()) {
+        QFile& file = store.temporaryFile();
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        image->append(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
+    }
+    return image;
+}
+
 int main(int argc, char* argv[])
 {
     applicationClass app(argc, argv);
@@ -33,6 +75,14 @@ int main(int argc, char* argv[])
     {
         QuavrintSync window;
         ok &= save(window, dir, QStringLiteral("window.png"));
+    }
+    {
+        // The device in normal mode has sent its maps.
+        QuavrintSync window;
+        window.show();
+        window.QVNBootMode(false);
+        emit TransferInManager::instance()->sigTempoMapReceived(sampleMaps());
+        ok &= save(window, dir, QStringLiteral("window-tempo-maps.png"));
     }
     {
         TempoWidget page;

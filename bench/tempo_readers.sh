@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Reading and converting a MIDI file's tempo map, timed side by side with two
+# packaged readers on three large files, in one run:
+#   bash bench/tempo_readers.sh build/release
+# - ours: qvn-tempo-bench, the whole process that reads and converts a file as
+#   a slot row does; once with the debug log filtered out, once with the log
+#   written to /dev/null (the conversion logs every tempo event);
+# - midicsv piped to awk, and libsmf (../shared/bench).
+# The files come from ../shared/bench/gen_big_midi.py (kept in
+# BUILD/bench-midi); twins of twice the size show that the cost grows
+# linearly (both sizes well past the processor's caches).
+# Goals: at most 0.1 x the midicsv time on the first two files and 0.2 x on
+# the third, faster than libsmf on every file, peak memory at most the file
+# size + 16 MiB, and twice the events take about twice the time (at most 3 x:
+# a quadratic cost would take 4 x). Exits 1 when a goal is missed or a reader
+# disagrees with the others.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build/release}" && pwd)
+peers=${QVN_SHARED:-$top/../shared}/bench
+runs=${QVN_BENCH_RUNS:-3}
+data=$build/bench-midi
+ours=$build/bench/qvn-tempo-bench
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+for tool in "$peers/gen_big_midi.py" "$peers/midicsv_tempo.sh" "$peers/smf_tempo.c"; do
+  [ -f "$tool" ] || { echo "tempo_readers: $tool is missing (QVN_SHARED names the shared folder)" >&2; exit 2; }
+done
+[ -x "$ours" ] || cmake --build "$build" --target qvn-tempo-bench >/dev/null
+
+mkdir -p "$data/double"
+if [ ! -f "$data/manifest.json" ]; then
+  "$python" "$peers/gen_big_midi.py" "$data" >/dev/null
+fi
+if [ ! -f "$data/double/tempo_heavy.mid" ]; then
+  "$python" - "$peers" "$data/double" <<'PY'
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import gen_big_midi as g
+out = sys.argv[2]
+g.gen_f0(os.path.join(out, "big_f0.mid"), 14560 * 2)
+g.gen_f1(os.path.join(out, "big_f1.mid"), 5720 * 2)
+g.gen_tempo_heavy(os.path.join(out, "tempo_heavy.mid"), 200000 * 2)
+PY
+fi
+if [ ! -x "$data/smf_tempo" ] || [ "$peers/smf_tempo.c" -nt "$data/smf_tempo" ]; then
+  # shellcheck disable=SC2046
+  cc -O2 -o "$data/smf_tempo" "$peers/smf_tempo.c" $(pkg-config --cflags --libs smf)
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# measure RUNS OUT CMD...: the fastest of RUNS runs in seconds and its peak
+# memory in KiB, "SECONDS KIB"; the command's output goes to OUT.
+measure() {
+  local count=$1 out=$2 best="" rss="" i start end elapsed
+  shift 2
+  for ((i = 0; i < count; i++)); do
+    start=$EPOCHREALTIME
+    /usr/bin/time -f %M -o "$tmp/rss" "$@" >"$out" 2>/dev/null
+    end=$EPOCHREALTIME
+    elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+    if [ -z "$best" ] || awk -v a="$elapsed" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$elapsed
+      rss=$(tail -n 1 "$tmp/rss")
+    fi
+  done
+  echo "$best $rss"
+}
+
+# The answer every reader must give: tempo=… timesig=… eot=… csum=…
+answer() { grep -o 'tempo=[0-9]* timesig=[0-9]* eot=[0-9]* csum=[0-9]*' "$1"; }
+
+status=0
+missed() { echo "GOAL MISSED: $*"; status=1; }
+
+printf '%-16s %9s | %9s %9s %9s %9s | %7s %6s | %8s %8s | %6s\n' file MiB ours ours+log midicsv libsmf ratio goal "peak KiB" "limit" linear
+for name in big_f0 big_f1 tempo_heavy; do
+  file=$data/$name.mid
+  size=$(stat -c %s "$file")
+  read -r t_ours rss_ours < <(measure "$runs" "$tmp/ours" env QT_LOGGING_RULES="qvn.debug=false" "$ours" "$file")
+  read -r t_log _ < <(measure "$runs" "$tmp/ourslog" env QT_LOGGING_RULES="qvn.debug=true" "$ours" "$file")
+  read -r t_csv _ < <(measure "$runs" "$tmp/midicsv" sh "$peers/midicsv_tempo.sh" "$file")
+  read -r t_smf _ < <(measure 1 "$tmp/smf" "$data/smf_tempo" "$file")
+
+  # Linear cost: the in-process time of the twice as large twin against
+  # this file's, the fastest of 3 x 10 runs each, taken in turns.
+  single_ms=""
+  double_ms=""
+  for _ in 1 2 3; do
+    single_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$file" 2>&1 >/dev/null)"
+    double_ms+=" $(QT_LOGGING_RULES="qvn.debug=false" "$ours" --repeat 10 "$data/double/$name.mid" 2>&1 >/dev/null)"
+  done
+  linear=$(awk -v s="$single_ms" -v d="$double_ms" 'function least(list, n, a, i, m) {
+      n = split(list, a, " "); m = a[1]; for (i = 2; i <= n; i++) if (a[i] + 0 < m + 0) m = a[i]; return m }
+    BEGIN { printf "%.2f", least(d) / least(s) }')
+
+  goal=0.1
+  [ "$name" = tempo_heavy ] && goal=0.2
+  ratio=$(awk -v a="$t_ours" -v b="$t_csv" 'BEGIN { printf "%.3f", a / b }')
+  limit=$(( size / 1024 + 16 * 1024 ))
+  printf '%-16s %9.1f | %9s %9s %9s %9s | %7s %6s | %8s %8s | %6s\n' "$name" \
+    "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')" "$t_ours" "$t_log" "$t_csv" "$t_smf" \
+    "$ratio" "$goal" "$rss_ours" "$limit" "$linear"
+
+  for peer in ourslog midicsv smf; do
+    [ "$(answer "$tmp/ours")" = "$(answer "$tmp/$peer")" ] \
+      || missed "$name: ours says '$(answer "$tmp/ours")', $peer says '$(answer "$tmp/$peer")'"
+  done
+  awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || missed "$name: $ratio x midicsv, goal $goal"
+  awk -v a="$t_ours" -v b="$t_smf" 'BEGIN { exit !(a < b) }' || missed "$name: not faster than libsmf"
+  [ "$rss_ours" -le "$limit" ] || missed "$name: peak memory $rss_ours KiB above $limit KiB"
+  awk -v l="$linear" 'BEGIN { exit !(l <= 3.0) }' || missed "$name: twice the events took $linear x the time"
+done
+echo "seconds: fastest of $runs runs (libsmf: 1 run); ours+log: the debug log written to /dev/null;"
+echo "linear: in-process time of the twice as large twin / of the file (2 = linear)"
+[ $status -eq 0 ] && echo "tempo_readers: every goal met"
+exit $status

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Everything the emulated device can be told, from the command line of
+// quavrint-emulator or from code. Page numbers count from 0; -1 is "never".
+struct DeviceEmulatorOptions
+{
+    // The five numbers of a version answer; "1.01.03" is 1, 0, 1, 0, 3.
+    typedef std::array<std::uint8_t, 5> Version;
+
+    bool bootMode = false; // the firmware loader instead of normal mode
+    Version firmware{{1, 0, 1, 0, 3}};
+    Version hardware{{1, 0, 0, 0, 0}};
+
+    // Fault injections.
+    int refusePage = -1;          // refuse this page of the next upload once
+    int silentAfterPage = -1;     // after this page (uploaded or sent), answer nothing more
+    bool neverAnswer = false;     // answer nothing at all
+    bool connectOnly = false;     // answer the connect request and nothing else
+    bool malformedDownload = false; // the first download carries one malformed packet
+    bool foreignBurst = false;    // foreign and malformed messages before every connect answer
+    int quitAfterSeconds = 0;     // unplugged this long after start (0: never)
+    int latencyMs = 0;            // every message of the device arrives this much later
+
+    // Read at construction only.
+    QString stateDir;   // where the tempo maps and firmware survive restarts; empty: nowhere
+    QByteArray tempoMap; // the image to hold from the start; empty: the stored one
+
+    // "M.NN.NN": a number, then two groups of two digits. False for anything
+    // else, or a number above 127 (the protocol carries 7-bit bytes).
+    static bool parseVersion(const QString& text, Version& version);
+    static QString versionText(const Version& version);
+};

@@ -1,0 +1,161 @@
+#include "emulator/EmulatorCommandLine.h"
+
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace {
+
+const char* const kSummary =
+    "An emulated Quavrint Sync: opens a MIDI input and a MIDI output port named\n"
+    "\"QuavrintSYNC\" (on the ALSA sequencer when it can be opened, otherwise on\n"
+    "JACK; QVN_MIDI_API=alsa or jack chooses) and answers the utility until it\n"
+    "is stopped.";
+
+const char* const kDetails =
+    "\n"
+    "State directory (--state DIR), kept between runs:\n"
+    "  tempomap.qvn   the tempo-map image the device holds and sends, byte for\n"
+    "                 byte as uploaded; a blank nine-slot image after clearing\n"
+    "  firmware.bin   the firmware data of the last completed firmware upload,\n"
+    "                 as received: the image file without its 16-byte header\n"
+    "  received.txt   every message the utility sent, one per line, \"%.2x \" per\n"
+    "                 byte, appended\n"
+    "Without --state nothing is stored and the device starts with nine empty slots.\n"
+    "\n"
+    "Versions are written as the utility shows them, M.NN.NN: 1.01.03 is answered\n"
+    "as the five numbers 1, 0, 1, 0, 3. Pages count from 0.\n";
+
+struct Options
+{
+    QCommandLineOption state{QStringLiteral("state"), QStringLiteral("Keep the device's state in <dir>."),
+                             QStringLiteral("dir")};
+    QCommandLineOption boot{QStringLiteral("boot"), QStringLiteral("Run in boot mode (firmware loader).")};
+    QCommandLineOption firmware{QStringLiteral("firmware"),
+                                QStringLiteral("Firmware version to report (default 1.01.03)."),
+                                QStringLiteral("version")};
+    QCommandLineOption hardware{QStringLiteral("hardware"),
+                                QStringLiteral("Hardware version to report (default 1.00.00)."),
+                                QStringLiteral("version")};
+    QCommandLineOption tempoMap{QStringLiteral("tempomap"),
+                                QStringLiteral("Hold the tempo-map image in <file> (a .qvn backup) from the start."),
+                                QStringLiteral("file")};
+    QCommandLineOption refusePage{QStringLiteral("refuse-page"),
+                                  QStringLiteral("Refuse page <k> of an upload once (negative acknowledgement)."),
+                                  QStringLiteral("k")};
+    QCommandLineOption silentAfter{QStringLiteral("silent-after-page"),
+                                   QStringLiteral("Answer nothing more after page <k> of an upload or download."),
+                                   QStringLiteral("k")};
+    QCommandLineOption neverAnswer{QStringLiteral("never-answer"), QStringLiteral("Answer nothing at all.")};
+    QCommandLineOption connectOnly{QStringLiteral("connect-only"),
+                                   QStringLiteral("Answer the connect request and nothing else.")};
+    QCommandLineOption malformed{QStringLiteral("malformed-download"),
+                                 QStringLiteral("Send one malformed packet in the first tempo-map download.")};
+    QCommandLineOption burst{QStringLiteral("foreign-burst"),
+                             QStringLiteral("Send a burst of foreign and malformed System Exclusive messages "
+                                            "before every connect answer.")};
+    QCommandLineOption quitAfter{QStringLiteral("quit-after"),
+                                 QStringLiteral("Quit after <seconds>, as an unplugged device."),
+                                 QStringLiteral("seconds")};
+    QCommandLineOption latency{QStringLiteral("latency"),
+                               QStringLiteral("Delay every message the device sends by <ms> milliseconds."),
+                               QStringLiteral("ms")};
+    QCommandLineOption listPorts{QStringLiteral("list-ports"),
+                                 QStringLiteral("List the MIDI back end and ports, marking the device's, and exit.")};
+    QCommandLineOption verbose{QStringLiteral("verbose"),
+                               QStringLiteral("Log every message received and sent.")};
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        parser.setApplicationDescription(QString::fromLatin1(kSummary));
+        parser.addHelpOption();
+        for (const QCommandLineOption* option :
+             {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &neverAnswer,
+              &connectOnly, &malformed, &burst, &quitAfter, &latency, &listPorts, &verbose})
+            parser.addOption(*option);
+    }
+};
+
+bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& option, int& value, QString& error)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const int number = parser.value(option).toInt(&ok);
+    if (!ok || number < 0) {
+        error = QStringLiteral("--%1 wants a whole number of at least 0, not \"%2\"")
+                    .arg(option.names().constFirst(), parser.value(option));
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool readVersion(const QCommandLineParser& parser, const QCommandLineOption& option,
+                 DeviceEmulatorOptions::Version& version, QString& error)
+{
+    if (!parser.isSet(option))
+        return true;
+    if (DeviceEmulatorOptions::parseVersion(parser.value(option), version))
+        return true;
+    error = QStringLiteral("--%1 wants a version such as 1.01.03, not \"%2\"")
+                .arg(option.names().constFirst(), parser.value(option));
+    return false;
+}
+
+} // namespace
+
+EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& arguments)
+{
+    Options o;
+    QCommandLineParser parser;
+    o.addTo(parser);
+    if (!parser.parse(arguments)) {
+        mError = parser.errorText();
+        return Action::Error;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        return Action::Help;
+    if (!parser.positionalArguments().isEmpty()) {
+        mError = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
+        return Action::Error;
+    }
+
+    DeviceEmulatorOptions options;
+    options.stateDir = parser.value(o.state);
+    options.bootMode = parser.isSet(o.boot);
+    options.neverAnswer = parser.isSet(o.neverAnswer);
+    options.connectOnly = parser.isSet(o.connectOnly);
+    options.malformedDownload = parser.isSet(o.malformed);
+    options.foreignBurst = parser.isSet(o.burst);
+    if (!readVersion(parser, o.firmware, options.firmware, mError)
+        || !readVersion(parser, o.hardware, options.hardware, mError)
+        || !readNumber(parser, o.refusePage, options.refusePage, mError)
+        || !readNumber(parser, o.silentAfter, options.silentAfterPage, mError)
+        || !readNumber(parser, o.quitAfter, options.quitAfterSeconds, mError)
+        || !readNumber(parser, o.latency, options.latencyMs, mError))
+        return Action::Error;
+    if (parser.isSet(o.tempoMap)) {
+        QFile file(parser.value(o.tempoMap));
+        if (!file.open(QIODevice::ReadOnly)) {
+            mError = QStringLiteral("cannot read the tempo map %1: %2").arg(file.fileName(), file.errorString());
+            return Action::Error;
+        }
+        options.tempoMap = file.readAll();
+        if (options.tempoMap.isEmpty()) {
+            mError = QStringLiteral("the tempo map %1 is empty").arg(file.fileName());
+            return Action::Error;
+        }
+    }
+    mOptions = options;
+    mVerbose = parser.isSet(o.verbose);
+    return parser.isSet(o.listPorts) ? Action::ListPorts : Action::Serve;
+}
+
+QString EmulatorCommandLine::helpText() const
+{
+    Options o;
+    QCommandLineParser parser;
+    o.addTo(parser);
+    return parser.helpText() + QString::fromLatin1(kDetails);
+}

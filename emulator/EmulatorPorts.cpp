@@ -1,0 +1,65 @@
+#include "emulator/EmulatorPorts.h"
+
+#include "common/Log.h"
+#include "emulator/DeviceEmulator.h"
+#include "midi/CLongMsg.h"
+#include "midi/PortName.h"
+
+#include <chrono>
+
+EmulatorPorts::EmulatorPorts(DeviceEmulator& device, bool verbose)
+    : mDevice(device)
+    , mVerbose(verbose)
+    , mOut(PortName::kDevice.toStdString())
+    , mIn(PortName::kDevice.toStdString())
+    , mBuffer()
+    , mPump([this](const MessagePump::Message& message) { send(message); })
+{
+}
+
+EmulatorPorts::~EmulatorPorts()
+{
+    mIn.close();
+    mPump.stop();
+    mOut.close();
+}
+
+void EmulatorPorts::open()
+{
+    const std::string name = PortName::kDevice.toStdString();
+    mOut.openVirtual(name);
+    mIn.openVirtual(name);
+    mIn.addSysExBuffer(mBuffer, kInputBufferSize);
+    mIn.setReceiver(this);
+    mIn.startRecording();
+}
+
+void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded)
+{
+    if (mVerbose)
+        QVN_LOG << "<<" << Log::hexLine(buffer, int(bytesRecorded));
+    const std::chrono::milliseconds latency(mDevice.options().latencyMs);
+    std::vector<DeviceEmulator::Message> answers = mDevice.receive(buffer, int(bytesRecorded));
+    mIn.addSysExBuffer(mBuffer, kInputBufferSize);
+    for (DeviceEmulator::Message& answer : answers)
+        mPump.push(std::move(answer), latency);
+}
+
+void EmulatorPorts::sysExError(const std::uint8_t*, std::uint32_t bytesRecorded)
+{
+    QVN_LOG << "emulator: broken System Exclusive message of" << bytesRecorded << "bytes ignored";
+    mIn.addSysExBuffer(mBuffer, kInputBufferSize);
+}
+
+void EmulatorPorts::send(const MessagePump::Message& message)
+{
+    if (mVerbose)
+        QVN_LOG << ">>" << Log::hexLine(message.data(), int(message.size()));
+    CLongMsg out;
+    out.setMsg(message.data(), std::uint32_t(message.size()));
+    try {
+        mOut.sendMsg(out);
+    } catch (const std::exception& e) {
+        QVN_LOG << "emulator: sending failed:" << e.what();
+    }
+}

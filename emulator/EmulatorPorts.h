@@ -1,0 +1,39 @@
+#pragma once
+
+#include "midi/MessagePump.h"
+#include "midi/CMIDIInDevice.h"
+#include "midi/CMIDIOutDevice.h"
+#include "midi/CMIDIReceiver.h"
+
+#include <cstdint>
+
+class DeviceEmulator;
+
+// The emulated device on real MIDI: a virtual input and a virtual output
+// port, both named "QuavrintSYNC", on clients of that name. What arrives goes
+// to the device; its answers leave from a thread of their own, after the
+// device's latency.
+class EmulatorPorts : private CMIDIReceiver
+{
+public:
+    static constexpr std::uint32_t kInputBufferSize = 1024;
+
+    EmulatorPorts(DeviceEmulator& device, bool verbose);
+    ~EmulatorPorts() override;
+
+    // Throws MIDIDeviceError when the ports cannot be made.
+    void open();
+    RtMidi::Api api() const { return mIn.api(); }
+
+private:
+    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
+    void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
+    void send(const MessagePump::Message& message);
+
+    DeviceEmulator& mDevice;
+    bool mVerbose;
+    CMIDIOutDevice mOut;
+    CMIDIInDevice mIn;
+    std::uint8_t mBuffer[kInputBufferSize];
+    MessagePump mPump;
+};

@@ -1,0 +1,61 @@
+#include "emulator/EmulatorStateDir.h"
+
+#include "common/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+EmulatorStateDir::EmulatorStateDir(const QString& path)
+    : mPath(path)
+{
+    if (isEnabled() && !QDir().mkpath(mPath))
+        QVN_LOG << "emulator: cannot create the state directory" << mPath;
+}
+
+QString EmulatorStateDir::filePath(const char* name) const
+{
+    return QDir(mPath).filePath(QString::fromLatin1(name));
+}
+
+QByteArray EmulatorStateDir::tempoMap() const
+{
+    if (!isEnabled())
+        return QByteArray();
+    QFile file(filePath(kTempoMapFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void EmulatorStateDir::store(const char* name, const QByteArray& bytes) const
+{
+    if (!isEnabled())
+        return;
+    // Written whole or not at all: a reader never sees half an image.
+    QSaveFile file(filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        QVN_LOG << "emulator: cannot store" << file.fileName() << ":" << file.errorString();
+}
+
+void EmulatorStateDir::storeTempoMap(const QByteArray& image) const
+{
+    store(kTempoMapFile, image);
+}
+
+void EmulatorStateDir::storeFirmware(const QByteArray& image) const
+{
+    store(kFirmwareFile, image);
+}
+
+void EmulatorStateDir::appendReceived(const std::uint8_t* bytes, int length) const
+{
+    if (!isEnabled())
+        return;
+    QFile file(filePath(kReceivedFile));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QVN_LOG << "emulator: cannot append to" << file.fileName() << ":" << file.errorString();
+        return;
+    }
+    file.write(Log::hexLine(bytes, length).toLatin1() + '\n');
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "midi/MIDIPort.h"
+
+#include <chrono>
+#include <string>
+
+class CLongMsg;
+
+// One MIDI output port over RtMidi. Every call is serialised on the device's
+// own lock, so sends from several threads go out one whole message at a
+// time. Failures are thrown as MIDIDeviceError with the back end's text.
+class CMIDIOutDevice
+{
+public:
+    explicit CMIDIOutDevice(const std::string& clientName = "Quavrint Sync");
+
+    // RtMidi::RTMIDI_DUMMY when no back end could be started.
+    RtMidi::Api api() const { return mPort.api(); }
+    unsigned int portCount() { return mPort.portCount(); }
+    // The back end's name of the port; empty when it cannot be read.
+    std::string portName(unsigned int port) { return mPort.portName(port); }
+
+    // Closes what was open, then opens output port `port`. Throws for a port
+    // that does not exist or cannot be opened; the device is closed then.
+    void open(unsigned int port, const std::string& ownPortName = "Quavrint Sync Out");
+    // A port of our own that other programs connect to (the emulator's).
+    void openVirtual(const std::string& portName) { mPort.openVirtual(portName); }
+    void close() { mPort.close(); }
+    bool isOpen() const { return mPort.isOpen(); }
+
+    // Sends the whole message; the back end has its own copy when this
+    // returns. Does nothing while the device is closed; throws when the back
+    // end refuses the message.
+    void sendMsg(const CLongMsg& message);
+
+private:
+    // JACK puts a new connection into its graph only from a later process
+    // cycle, and a message sent before then is lost: the first sends after
+    // opening wait until the connection has had this long to settle.
+    static constexpr std::chrono::milliseconds kJackSettle{30};
+
+    MIDIPort<RtMidiOut> mPort;
+    std::chrono::steady_clock::time_point mSettled{};
+};

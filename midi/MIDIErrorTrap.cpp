@@ -1,0 +1,12 @@
+#include "midi/MIDIErrorTrap.h"
+
+#include "midi/MIDIBackend.h"
+
+void MIDIErrorTrap::callback(RtMidiError::Type type, const std::string& text, void* trap)
+{
+    auto* self = static_cast<MIDIErrorTrap*>(trap);
+    if (type != RtMidiError::DEBUG_WARNING && self->mCaller.load() == std::this_thread::get_id())
+        self->mError = text;
+    else
+        MIDIBackend::report(text);
+}

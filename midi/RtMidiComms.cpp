@@ -1,0 +1,183 @@
+#include "midi/RtMidiComms.h"
+
+#include "common/Log.h"
+#include "midi/MIDIBackend.h"
+#include "midi/MIDIDeviceError.h"
+#include "midi/PortName.h"
+#include "midi/SysExReceivePath.h"
+
+namespace {
+
+template <typename Device>
+void listPorts(Device& device, QVector<QString>& names)
+{
+    names.clear();
+    const RtMidi::Api api = device.api();
+    const unsigned int count = device.portCount();
+    for (unsigned int port = 0; port < count; ++port)
+        names.append(PortName::shown(api, QString::fromStdString(device.portName(port)), port));
+}
+
+// The first port of `device` that belongs to `wanted`, or -1.
+template <typename Device>
+int findPort(Device& device, const QString& wanted)
+{
+    const RtMidi::Api api = device.api();
+    const unsigned int count = device.portCount();
+    for (unsigned int port = 0; port < count; ++port)
+        if (PortName::belongsTo(api, QString::fromStdString(device.portName(port)), port, wanted))
+            return int(port);
+    return -1;
+}
+
+} // namespace
+
+RtMidiComms::RtMidiComms()
+    : mReceiver(this)
+    , mSysExBuffer()
+    // Every RtMidi back end reads its port lists afresh on each call, and a
+    // service made before any back end was reachable finds one on the next
+    // poll, so polling is always worth it.
+    , mPollSupported(true)
+{
+    MIDIBackend::report("using back end " + MIDIBackend::apiName(api()));
+}
+
+RtMidiComms::~RtMidiComms()
+{
+    // Unreachable for senders first; the input's close then waits for a
+    // receive callback that may have been waiting to send.
+    withdraw();
+    mInDevice.close();
+    mOutDevice.close();
+}
+
+void RtMidiComms::openInput(int port)
+{
+    mInDevice.close();
+    if (port < 0)
+        return;
+    try {
+        mInDevice.open(unsigned(port));
+    } catch (const MIDIDeviceError& e) {
+        MIDIBackend::report(e.what());
+        return;
+    }
+    // Failures from here on reach the caller.
+    mInDevice.addSysExBuffer(mSysExBuffer, kSysExBufferSize);
+    mInDevice.setReceiver(&mReceiver);
+    mInDevice.startRecording();
+}
+
+void RtMidiComms::openOutput(int port)
+{
+    mOutDevice.close();
+    if (port < 0)
+        return;
+    try {
+        mOutDevice.open(unsigned(port));
+    } catch (const MIDIDeviceError& e) {
+        MIDIBackend::report(e.what());
+    }
+}
+
+void RtMidiComms::closeInput()
+{
+    mInDevice.close();
+}
+
+void RtMidiComms::closeOutput()
+{
+    mOutDevice.close();
+}
+
+void RtMidiComms::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool rethrow)
+{
+    std::lock_guard<std::mutex> guard(mSendMsgLock);
+    if (!mOutDevice.isOpen())
+        return;
+    try {
+        mSendMsg.setMsg(bytes, length);
+        mOutDevice.sendMsg(mSendMsg);
+    } catch (const std::exception& e) {
+        QVN_LOG << " >> sending SYSEX Msg FAILED! ";
+        QVN_LOG << "MIDI:" << e.what();
+        if (rethrow)
+            throw;
+    }
+}
+
+bool RtMidiComms::isInputOpen()
+{
+    return mInDevice.isOpen();
+}
+
+bool RtMidiComms::isOutputOpen()
+{
+    return mOutDevice.isOpen();
+}
+
+void RtMidiComms::inputPortNames(QVector<QString>& names)
+{
+    listPorts(mInDevice, names);
+}
+
+void RtMidiComms::outputPortNames(QVector<QString>& names)
+{
+    listPorts(mOutDevice, names);
+}
+
+void RtMidiComms::openPortsByName(QString inputName, QString outputName)
+{
+    if (!mInDevice.isOpen()) {
+        const int port = findPort(mInDevice, inputName);
+        if (port >= 0)
+            openInput(port);
+    }
+    if (!mOutDevice.isOpen()) {
+        const int port = findPort(mOutDevice, outputName);
+        if (port >= 0)
+            openOutput(port);
+    }
+}
+
+bool RtMidiComms::isDevicePresent()
+{
+    return !mPollSupported || findPort(mInDevice, PortName::kDevice) >= 0;
+}
+
+bool RtMidiComms::canPollDevice()
+{
+    return mPollSupported;
+}
+
+void RtMidiComms::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count)
+{
+    if (count == 0) {
+        SysExReceivePath::handOver(bytes, count);
+        return;
+    }
+    // The buffer goes back to the input even when decoding fails.
+    struct Requeue
+    {
+        RtMidiComms* comms;
+        ~Requeue() { comms->queueInputBuffer(); }
+    } requeue{this};
+    SysExReceivePath::handOver(bytes, count);
+}
+
+void RtMidiComms::onSysExError(const std::uint8_t*, std::uint32_t)
+{
+    SysExReceivePath::reportBroken();
+    queueInputBuffer();
+}
+
+void RtMidiComms::queueInputBuffer()
+{
+    try {
+        if (mInDevice.isOpen())
+            mInDevice.addSysExBuffer(mSysExBuffer, kSysExBufferSize);
+    } catch (const std::exception& e) {
+        QVN_LOG << "MIDI input: buffer not queued again:" << e.what();
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "midi/CLongMsg.h"
+#include "midi/CMIDIInDevice.h"
+#include "midi/CMIDIOutDevice.h"
+#include "midi/MIDIComms.h"
+#include "midi/midiReceiver.h"
+
+#include <cstdint>
+#include <mutex>
+
+// The port service over RtMidi: ALSA or JACK on Linux, CoreMIDI on macOS,
+// the multimedia MIDI functions on Windows (see MIDIBackend for the choice
+// and PortName for the names shown and matched).
+//
+// Threads: made, driven and destroyed on the GUI thread; sendSysEx is
+// entered from the GUI thread, the transfer worker and the input thread, and
+// sends one message at a time; the receive path runs on the back end's input
+// thread.
+class RtMidiComms : public MIDIComms
+{
+public:
+    static constexpr std::uint32_t kSysExBufferSize = 256;
+
+    RtMidiComms();
+    ~RtMidiComms() override;
+
+    void openInput(int port) override;
+    void openOutput(int port) override;
+    void closeInput() override;
+    void closeOutput() override;
+    void sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool rethrow) override;
+    bool isInputOpen() override;
+    bool isOutputOpen() override;
+    void inputPortNames(QVector<QString>& names) override;
+    void outputPortNames(QVector<QString>& names) override;
+    void openPortsByName(QString inputName, QString outputName) override;
+    bool isDevicePresent() override;
+    bool canPollDevice() override;
+
+    // The receive path, on the input thread: one filled System Exclusive
+    // buffer, or one the input reported broken.
+    void onSysExReceived(const std::uint8_t* bytes, std::uint32_t count);
+    void onSysExError(const std::uint8_t* bytes, std::uint32_t count);
+
+    // The back end in use; RtMidi::RTMIDI_DUMMY unless it started for both
+    // directions.
+    RtMidi::Api api() const
+    {
+        return mInDevice.api() == mOutDevice.api() ? mInDevice.api() : RtMidi::RTMIDI_DUMMY;
+    }
+
+private:
+    void queueInputBuffer();
+
+    CMIDIOutDevice mOutDevice;
+    CMIDIInDevice mInDevice;
+    midiReceiver mReceiver;
+    CLongMsg mSendMsg;
+    std::uint8_t mSysExBuffer[kSysExBufferSize];
+    bool mPollSupported;
+    std::mutex mSendMsgLock; // mSendMsg
+};

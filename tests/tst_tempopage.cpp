@@ -1,0 +1,484 @@
+// The tempo-map page on its own, through the dialog seam and a recording
+// port service: space and buttons, Sync, Clear All, backups, the device's
+// maps and slot names in the rows.
+#include "support/DeviceTalk.h"
+#include "support/FirmwareFiles.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SentPages.h"
+#include "support/TempoFiles.h"
+#include "tempo/TempoSlotWidget.h"
+#include "tempo/TempoWidget.h"
+#include "transfer/FileManager.h"
+#include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using TempoFiles::fullItems;
+using TempoFiles::record;
+
+namespace {
+
+// What a row loaded from "name.mid" hands to an image.
+TempoSlotRecord rowRecord(int items, const QString& name, bool loop = false, int countIn = 0)
+{
+    return record(fullItems(items), name, loop, countIn);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes beyond `bytes` fail in this process, as on a full disk, until the
+// object goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mPrevious);
+        mPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mPrevious;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mPrevious);
+        std::signal(SIGXFSZ, mPreviousHandler);
+    }
+
+private:
+    rlimit mPrevious;
+    void (*mPreviousHandler)(int);
+};
+
+} // namespace
+
+class TempoPageTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    DeviceTalk* mTalk = nullptr;
+    ScriptedDialogs* mDialogs = nullptr;
+    TempoWidget* mPage = nullptr;
+
+    TempoSlotWidget* row(int index) const
+    {
+        return mPage->findChild<TempoSlotWidget*>(QStringLiteral("slot%1").arg(index + 1));
+    }
+    QPushButton* button(const char* name) const { return mPage->findChild<QPushButton*>(name); }
+    QPushButton* sync() const { return button("mSyncButton"); }
+    QPushButton* clearButton() const { return button("mClearBtn"); }
+    QPushButton* loadFile() const { return button("mLoadButton"); }
+    QPushButton* saveFile() const { return button("mSaveButton"); }
+    int bar() const { return mPage->findChild<QProgressBar*>("mProgressBar")->value(); }
+    // Sync, Clear All, Save File.
+    QList<bool> totalButtons() const { return {sync()->isEnabled(), clearButton()->isEnabled(), saveFile()->isEnabled()}; }
+
+    void loadRow(int index, int items, const QString& name = QStringLiteral("song"))
+    {
+        mDialogs->answerFile(FirmwareFiles::write(mDir.path(), name + ".mid", TempoFiles::midiOfItems(items)));
+        QTest::mouseClick(row(index)->findChild<QPushButton*>("mLoadButton"), Qt::LeftButton);
+    }
+    void clickWithFile(QPushButton* target, const QString& path)
+    {
+        mDialogs->answerFile(path);
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    QString backup(const QString& name, const QByteArray& bytes) const
+    {
+        return FirmwareFiles::write(mDir.path(), name, bytes);
+    }
+    void deviceSends(const DeviceMessages::Message& message) { mTalk->deviceSends(message); }
+    void connectDevice() { QVERIFY(mTalk->connectDevice()); }
+    QByteArray sentImage(int pages)
+    {
+        auto bus = mTalk->bus;
+        QByteArray image;
+        for (int p = 0; p < pages; ++p) {
+            const QList<SentPage> sent = waitForPages([bus] { return bus->messages(); }, p + 1);
+            if (sent.size() != p + 1)
+                return QByteArray();
+            deviceSends(DeviceMessages::answer(MSG_ACK, p + 1 < pages ? CMD_REQUEST_NEXT_PAGE
+                                                                      : CMD_FIRMWARE_TRANSFER_COMPLETE));
+        }
+        for (const SentPage& page : sentPages(mTalk->bus->messages()))
+            image += page.bytes;
+        return image;
+    }
+    // The rows as an image would hold them.
+    QVector<TempoSlotRecord> rows() const
+    {
+        QVector<TempoSlotRecord> records;
+        for (int i = 0; i < TempoWidget::kSlotCount; ++i)
+            records << record(row(i)->tempoMap(), row(i)->slotName(), row(i)->isLoop(), row(i)->countIn());
+        return records;
+    }
+    void compareRows(const QVector<TempoSlotRecord>& expected)
+    {
+        for (int i = 0; i < TempoWidget::kSlotCount; ++i) {
+            QCOMPARE(row(i)->tempoMap(), expected[i].items);
+            QCOMPARE(TempoMapStore::nameField(row(i)->slotName()), expected[i].name);
+            QCOMPARE(row(i)->isLoop(), expected[i].loop);
+            QCOMPARE(row(i)->countIn(), expected[i].countIn);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        mTalk = new DeviceTalk;
+        mDialogs = new ScriptedDialogs;
+        mPage = new TempoWidget;
+        mPage->show();
+    }
+    void cleanup()
+    {
+        delete mPage;
+        delete mDialogs;
+        delete mTalk;
+    }
+
+    void freshPage()
+    {
+        QCOMPARE(totalButtons(), (QList<bool>{false, true, false}));
+        QVERIFY(loadFile()->isEnabled());
+        QCOMPARE(bar(), 0);
+        for (int i = 0; i < TempoWidget::kSlotCount; ++i) {
+            QCOMPARE(row(i)->findChild<QLabel*>("slotNumberLabel")->text(), QStringLiteral("Slot %1:").arg(i + 1));
+            QCOMPARE(row(i)->slotName(), QStringLiteral("empty"));
+        }
+    }
+
+    void space_data()
+    {
+        QTest::addColumn<QList<int>>("items"); // loaded into rows 1, 2, ... in turn
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("100 items: 9 %") << QList<int>{100} << 9 << true;
+        QTest::newRow("1024 items: 100 %") << QList<int>{1024} << 100 << true;
+        QTest::newRow("1024 over three rows") << QList<int>{1000, 20, 4} << 100 << true;
+        QTest::newRow("one item more") << QList<int>{1024, 1} << 100 << false;
+        QTest::newRow("too much keeps the last value") << QList<int>{100, 1000} << 9 << false;
+    }
+    void space()
+    {
+        QFETCH(QList<int>, items);
+        QFETCH(int, shown);
+        QFETCH(bool, fits);
+        for (int i = 0; i < items.size(); ++i)
+            loadRow(i, items[i]);
+        QCOMPARE(bar(), shown);
+        QCOMPARE(totalButtons(), (QList<bool>{fits, fits, fits}));
+        QVERIFY(loadFile()->isEnabled());
+
+        // Deleting rows until the total fits makes the set usable again.
+        QTest::mouseClick(row(items.size() - 1)->findChild<QPushButton*>("mDeleteButton"), Qt::LeftButton);
+        QCOMPARE(totalButtons().at(0), items.size() > 1);
+    }
+
+    void connectionEnabling()
+    {
+        QSignalSpy connected(mTalk->out, &TransferOutManager::sigQVNConnected);
+        connectDevice();
+        // Connecting enables Sync even with all rows empty.
+        QCOMPARE(totalButtons(), (QList<bool>{true, true, false}));
+        QVERIFY(loadFile()->isEnabled());
+        mTalk->out->sendConnectRequest(); // the next probe: not connected
+        QCOMPARE(connected.last().at(0).toBool(), false);
+        QVERIFY(sync()->isEnabled());
+        QVERIFY(loadFile()->isEnabled());
+    }
+
+    void clearAll_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("OK") << true;
+    }
+    void clearAll()
+    {
+        QFETCH(bool, ok);
+        loadRow(0, 10);
+        loadRow(4, 20);
+        row(0)->setCountInAndLoop(0x84);
+        row(8)->setCountInAndLoop(0x02);
+        const QVector<TempoSlotRecord> before = rows();
+        mTalk->bus->clear();
+
+        mDialogs->answerQuestion(ok);
+        QTest::mouseClick(clearButton(), Qt::LeftButton);
+        QCOMPARE(mDialogs->texts(), QStringList{"Are you sure you want to clear all tempo maps?"});
+        QCOMPARE(mDialogs->prompts().last().parent.data(), mPage);
+        if (!ok) {
+            compareRows(before);
+            QVERIFY(mTalk->bus->messages().empty());
+            return;
+        }
+        compareRows(TempoFiles::nineSlots({}));
+        QCOMPARE(bar(), 0);
+        QCOMPARE(totalButtons(), (QList<bool>{false, false, false}));
+        QCOMPARE(mTalk->bus->codes(), QList<int>{CMD_CLEAR_TEMPOMAPS});
+    }
+
+    void loadBackups_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::newRow("version 2") << false;
+        QTest::newRow("version 1 keeps count-in and loop") << true;
+    }
+    void loadBackups()
+    {
+        QFETCH(bool, legacy);
+        QVector<TempoSlotRecord> set = TempoFiles::nineSlots({{0, rowRecord(3, "Opening", true, 2)},
+                                                              {2, rowRecord(1, "Ballad", false, 8)},
+                                                              {8, rowRecord(200, "Sixteen chars 16", true, 0)}});
+        const QByteArray bytes = legacy ? TempoFiles::legacyImage(set) : TempoFiles::image(set);
+        for (int i = 0; i < TempoWidget::kSlotCount; ++i)
+            row(i)->setCountInAndLoop(0x83);
+        loadRow(5, 7);
+        clickWithFile(loadFile(), backup("set.qvn", bytes));
+
+        const Dialogs::Prompt open = mDialogs->prompts().last();
+        QCOMPARE(open.caption, QStringLiteral("Open TempoMap File"));
+        QCOMPARE(open.filter, QStringLiteral("Quavrint Sync Tempo Map Files (*.qvn)"));
+        QVERIFY(open.dir.isEmpty());
+        QCOMPARE(open.parent.data(), mPage);
+
+        if (legacy)
+            for (TempoSlotRecord& slot : set) {
+                slot.loop = true;
+                slot.countIn = 3;
+            }
+        compareRows(set);
+        QVERIFY(row(0)->isMarked());
+        QCOMPARE(bar(), 19); // 204 items
+        QCOMPARE(totalButtons(), (QList<bool>{true, true, true}));
+    }
+
+    void unreadableBackupChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("unknown version") << QByteArray("QVN\x05", 4) + QByteArray(300, '\0');
+        QTest::newRow("shorter than its header") << TempoFiles::image(TempoFiles::nineSlots({})).left(100);
+        QTest::newRow("not a backup at all") << QByteArray("MThd");
+    }
+    void unreadableBackupChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        loadRow(1, 50, "kept");
+        row(1)->setCountInAndLoop(0x85);
+        const QVector<TempoSlotRecord> before = rows();
+        clickWithFile(loadFile(), backup("odd.qvn", bytes));
+        compareRows(before);
+        QCOMPARE(bar(), 4);
+        QCOMPARE(mDialogs->texts(), QStringList());
+    }
+
+    void saveAndLoadAgain()
+    {
+        loadRow(0, 5, "ABCDEFGHIJKLMNOPQRST"); // 20 characters: stored as 16
+        loadRow(3, 300, "Long song");
+        row(0)->setCountInAndLoop(0x86);
+        row(3)->setCountInAndLoop(0x01);
+        const QString path = mDir.filePath("backup.qvn");
+        clickWithFile(saveFile(), path);
+
+        const Dialogs::Prompt save = mDialogs->prompts().last();
+        QCOMPARE(save.kind, Dialogs::Kind::SaveFile);
+        QCOMPARE(save.caption, QStringLiteral("Save TempoMap File"));
+        QCOMPARE(save.filter, QStringLiteral("Quavrint Sync Tempo Map Files (*.qvn)"));
+        QVERIFY(save.dir.isNull());
+        QVERIFY(save.parent.isNull());
+
+        const auto expected = TempoFiles::nineSlots(
+            {{0, rowRecord(5, "ABCDEFGHIJKLMNOP", true, 6)}, {3, rowRecord(300, "Long song", false, 1)}});
+        QCOMPARE(readFile(path), TempoFiles::image(expected));
+
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(clearButton(), Qt::LeftButton);
+        clickWithFile(loadFile(), path);
+        compareRows(expected);
+        QCOMPARE(row(0)->slotName(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+        QVERIFY(mDialogs->texts().size() == 1); // Clear All's question only
+    }
+
+    void savedNameGetsTheSuffix_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new file") << false << false << true;
+        QTest::newRow("replaced on OK") << true << true << true;
+        QTest::newRow("kept on Cancel") << true << false << false;
+    }
+    void savedNameGetsTheSuffix()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, replace);
+        QFETCH(bool, written);
+        QTemporaryDir folder;
+        const QString chosen = folder.filePath("mine");
+        const QByteArray previous("previous backup");
+        if (exists)
+            FirmwareFiles::write(folder.path(), "mine.qvn", previous);
+        loadRow(0, 2);
+        mDialogs->answerFile(chosen);
+        if (exists)
+            mDialogs->answerQuestion(replace);
+        QTest::mouseClick(saveFile(), Qt::LeftButton);
+
+        QVERIFY(!QFile::exists(chosen));
+        QCOMPARE(mDialogs->texts(),
+                 exists ? QStringList{"mine.qvn already exists.\nDo you want to replace it?"} : QStringList());
+        QCOMPARE(readFile(chosen + ".qvn"),
+                 written ? TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(2, "song")}})) : previous);
+    }
+
+    void saveErrors_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("folder that does not exist") << "missing";
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("read-only folder") << "read-only";
+    }
+    void saveErrors()
+    {
+        QFETCH(QString, where);
+        if (where == "read-only" && geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        loadRow(0, 100);
+        QTemporaryDir folder;
+        const QByteArray previous = TempoFiles::image(TempoFiles::nineSlots({{4, rowRecord(1, "old")}}));
+        QString path = folder.filePath("backup.qvn");
+        if (where == "missing")
+            path = folder.filePath("no such folder/backup.qvn");
+        else
+            FirmwareFiles::write(folder.path(), "backup.qvn", previous);
+        {
+            std::unique_ptr<FileSizeLimit> full(where == "full" ? new FileSizeLimit(64) : nullptr);
+            if (where == "read-only") {
+                QFile::setPermissions(path, QFile::ReadOwner);
+                QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+            }
+            clickWithFile(saveFile(), path);
+            QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QCOMPARE(mDialogs->texts(), QStringList{"The backup file could not be saved"});
+        if (where != "missing") {
+            QCOMPARE(readFile(path), previous);
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"backup.qvn"});
+        }
+    }
+
+    void syncSendsTheRows()
+    {
+        loadRow(1, 3, "Verse");
+        loadRow(6, 290, "Whole show");
+        row(1)->setCountInAndLoop(0x84);
+        connectDevice();
+        QTest::mouseClick(sync(), Qt::LeftButton);
+        QVERIFY(mTalk->out->isTransferring());
+
+        const auto expected = TempoFiles::nineSlots(
+            {{1, rowRecord(3, "Verse", true, 4)}, {6, rowRecord(290, "Whole show")}});
+        QCOMPARE(sentImage(2), TempoFiles::image(expected)); // 224 + 1172 bytes: two pages
+        QTRY_VERIFY(!mTalk->out->isTransferring());
+        QCOMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer successful"});
+        QVERIFY(!mTalk->files->hasSource());
+        QVERIFY(row(1)->isMarked()); // names stay red after a Sync
+    }
+
+    void syncRefusals_data()
+    {
+        QTest::addColumn<QList<int>>("items");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing to sync") << QList<int>{} << "There is no tempo map to sync";
+        QTest::newRow("above the capacity")
+            << QList<int>{1000, 25} << "The tempo maps do not fit into the QVN: please delete slots until they fit";
+    }
+    void syncRefusals()
+    {
+        QFETCH(QList<int>, items);
+        QFETCH(QString, message);
+        for (int i = 0; i < items.size(); ++i)
+            loadRow(i, items[i]);
+        connectDevice();
+        QVERIFY(sync()->isEnabled()); // connecting enables it whatever the total
+        QTest::mouseClick(sync(), Qt::LeftButton);
+        QCOMPARE(mDialogs->texts(), QStringList{message});
+        QVERIFY(!mTalk->out->isTransferring());
+        QVERIFY(!mTalk->files->hasSource());
+        QTest::qWait(20);
+        QVERIFY(mTalk->bus->messages().empty());
+    }
+
+    void deviceMapsFillTheRows()
+    {
+        loadRow(4, 9, "replaced");
+        row(7)->setCountInAndLoop(0x88);
+        connectDevice();
+        const auto onDevice = TempoFiles::nineSlots({{0, rowRecord(1, "Intro", false, 1)},
+                                                     {2, rowRecord(400, "Concert", true, 4)},
+                                                     {7, rowRecord(2, "Encore", true, 0)}});
+        const QByteArray image = TempoFiles::image(onDevice);
+        QVERIFY(image.size() > 1024);
+        // The download arrives on the MIDI input thread.
+        std::thread input([this, image] {
+            for (const auto& page : DeviceMessages::download(image))
+                for (const auto& message : page)
+                    deviceSends(message);
+        });
+        input.join();
+        QTRY_COMPARE(row(2)->tempoMap().size(), 400);
+        compareRows(onDevice);
+        QVERIFY(row(2)->isMarked());
+        QCOMPARE(bar(), 39); // 403 items
+        QCOMPARE(totalButtons(), (QList<bool>{true, true, true}));
+    }
+
+    void unreadableDeviceMapsChangeNothing()
+    {
+        loadRow(0, 100);
+        const QVector<TempoSlotRecord> before = rows();
+        QByteArray image = TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(2, "x")}}));
+        image[3] = 7; // an unknown version
+        for (const auto& page : DeviceMessages::download(image))
+            for (const auto& message : page)
+                deviceSends(message);
+        QTest::qWait(20);
+        compareRows(before);
+        QCOMPARE(bar(), 9);
+    }
+
+    void slotNameReports()
+    {
+        loadRow(2, 1);
+        emit mTalk->out->setSlotName(QStringLiteral("On the device"), 2);
+        QCOMPARE(row(2)->slotName(), QStringLiteral("On the device"));
+        QVERIFY(!row(2)->isMarked());
+        emit mTalk->out->setSlotName(QStringLiteral("nowhere"), 9); // no such row
+        for (int i = 0; i < TempoWidget::kSlotCount; ++i)
+            QVERIFY(row(i)->slotName() != QStringLiteral("nowhere"));
+    }
+};
+
+QTEST_MAIN(TempoPageTest)
+#include "tst_tempopage.moc"

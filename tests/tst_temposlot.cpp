@@ -1,0 +1,365 @@
+// One slot row through the dialog seam: numbering, count-in and loop, MIDI
+// and backup files chosen or dropped, refusals, the usage bar and its name.
+#include "support/Drops.h"
+#include "support/FirmwareFiles.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempoFiles.h"
+#include "tempo/TempoSlotWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TempoMap)
+
+namespace {
+
+const QColor kUsed(160, 255, 160);
+const QColor kFree(245, 245, 245);
+
+bool hasRedText(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 160 && c.green() < 100 && c.blue() < 100)
+                return true;
+        }
+    return false;
+}
+
+bool hasDarkText(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < 100)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TempoSlotTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    ScriptedDialogs* mDialogs = nullptr;
+    TempoSlotWidget* mRow = nullptr;
+
+    QSpinBox* spinner() const { return mRow->findChild<QSpinBox*>("mCountInSpinner"); }
+    QCheckBox* loop() const { return mRow->findChild<QCheckBox*>("mLoopBtn"); }
+    QLabel* bar() const { return mRow->findChild<QLabel*>("slotNameLabel"); }
+    QImage barImage() const { return bar()->pixmap().toImage(); }
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        return FirmwareFiles::write(mDir.path(), name, bytes);
+    }
+    void load(const QString& path)
+    {
+        mDialogs->answerFile(path);
+        QTest::mouseClick(mRow->findChild<QPushButton*>("mLoadButton"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        mDialogs = new ScriptedDialogs;
+        mRow = new TempoSlotWidget;
+        mRow->setSlotID(3);
+        mRow->show();
+    }
+    void cleanup()
+    {
+        delete mRow;
+        delete mDialogs;
+    }
+
+    void numbering_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("first") << 0 << "Slot 1:";
+        QTest::newRow("fifth") << 4 << "Slot 5:";
+        QTest::newRow("last") << 8 << "Slot 9:";
+    }
+    void numbering()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, shown);
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        mRow->setSlotID(id);
+        QCOMPARE(mRow->findChild<QLabel*>("slotNumberLabel")->text(), shown);
+        mRow->clearSlot();
+        QCOMPARE(loaded.at(0).at(0).value<BYTEu>(), BYTEu(id));
+    }
+
+    void packedCountInAndLoop_data()
+    {
+        QTest::addColumn<int>("packed");
+        QTest::addColumn<int>("countIn");
+        QTest::addColumn<bool>("looping");
+        QTest::newRow("0x85: count-in 5, loop") << 0x85 << 5 << true;
+        QTest::newRow("0x0F: above 8 shows 8") << 0x0F << 8 << false;
+        QTest::newRow("0x80: loop only") << 0x80 << 0 << true;
+    }
+    void packedCountInAndLoop()
+    {
+        QFETCH(int, packed);
+        QFETCH(int, countIn);
+        QFETCH(bool, looping);
+        mRow->setCountInAndLoop(BYTEu(packed));
+        QCOMPARE(mRow->countIn(), countIn);
+        QCOMPARE(spinner()->value(), countIn);
+        QCOMPARE(mRow->isLoop(), looping);
+    }
+
+    void freshRowIsEmpty()
+    {
+        QCOMPARE(mRow->slotName(), QStringLiteral("empty"));
+        QVERIFY(!mRow->isMarked());
+        QVERIFY(mRow->acceptDrops());
+        QCOMPARE(bar()->pixmap().size(), QSize(190, 22));
+        QCOMPARE(barImage().pixelColor(0, 1), kFree);
+        QVERIFY(hasDarkText(barImage()));
+    }
+
+    void deleteEmptiesAndResets()
+    {
+        load(write("song.mid", TempoFiles::midiOfItems(3)));
+        mRow->setCountInAndLoop(0x83);
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        QTest::mouseClick(mRow->findChild<QPushButton*>("mDeleteButton"), Qt::LeftButton);
+        QCOMPARE(loaded.size(), 1);
+        QVERIFY(mRow->tempoMap().isEmpty());
+        QCOMPARE(mRow->slotName(), QStringLiteral("empty"));
+        QVERIFY(!mRow->isMarked());
+        QVERIFY(!hasRedText(barImage()));
+        QCOMPARE(spinner()->value(), 0);
+        QVERIFY(!loop()->isChecked());
+    }
+
+    void loadsMidiFiles_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Intro.mid" << "Intro";
+        QTest::newRow("two dots: up to the first") << "song.take2.mid" << "song";
+        QTest::newRow("outside Latin-1") << QStringLiteral("Lied-\u00FF-\u65E5\u672C.mid")
+                                         << QStringLiteral("Lied-\u00FF-\u65E5\u672C");
+        QTest::newRow("no suffix") << "groove" << "groove";
+    }
+    void loadsMidiFiles()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, shown);
+        mRow->setCountInAndLoop(0x82);
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        load(write(fileName, TempoFiles::midiOfItems(2)));
+
+        const Dialogs::Prompt open = mDialogs->prompts().at(0);
+        QCOMPARE(open.caption, QStringLiteral("Open MIDI File"));
+        QCOMPARE(open.filter, QStringLiteral("MIDI Files (*.mid);;All files (*.*)"));
+        QVERIFY(open.dir.isEmpty());
+        QCOMPARE(open.parent.data(), mRow);
+        QVERIFY(mDialogs->texts().isEmpty());
+
+        QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(2));
+        QCOMPARE(mRow->slotName(), shown);
+        QVERIFY(mRow->isMarked());
+        QVERIFY(hasRedText(barImage()));
+        QCOMPARE(loaded.size(), 1);
+        // A MIDI file brings no count-in or loop.
+        QCOMPARE(mRow->countIn(), 2);
+        QVERIFY(mRow->isLoop());
+    }
+
+    void longNameIsElidedInTheMiddle()
+    {
+        const QString base = QStringLiteral("A very long name of a song that goes on and on and on - final mix");
+        load(write(base + ".mid", TempoFiles::midiOfItems(1)));
+        const QString shown = mRow->slotName();
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.startsWith("A very"));
+        QVERIFY(shown.endsWith("mix"));
+        // Whole between the bar's insets, in this machine's font.
+        QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(shown) <= bar()->width() - 6);
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << "notes.txt" << QByteArray("not a MIDI file");
+        QTest::newRow("damaged MIDI") << "broken.mid" << TempoFiles::midiOfItems(1).left(20);
+        QTest::newRow("backup named QVN in capitals")
+            << "backup.QVN"
+            << TempoFiles::image(TempoFiles::nineSlots({{0, TempoFiles::record(TempoFiles::fullItems(1), "x")}}));
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        load(write("before.mid", TempoFiles::midiOfItems(1)));
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        load(write(fileName, bytes));
+        QCOMPARE(mDialogs->texts(), QStringList{"The file does not contain a tempo map"});
+        QCOMPARE(mDialogs->prompts().last().parent.data(), mRow);
+        QCOMPARE(loaded.size(), 0);
+        QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(1));
+        QCOMPARE(mRow->slotName(), QStringLiteral("before"));
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        load(QString());
+        QCOMPARE(loaded.size(), 0);
+        QCOMPARE(mRow->slotName(), QStringLiteral("empty"));
+    }
+
+    void backupGivesItsFirstFilledSlot_data()
+    {
+        const TempoMap four = {TempoMapItems::pack(0x63, 4, 9000), TempoMapItems::pack(0x42, 2, 12000)};
+        const auto set = TempoFiles::nineSlots({{3, TempoFiles::record(four, "Fourth", true, 7)},
+                                                  {6, TempoFiles::record(TempoFiles::fullItems(1), "Seventh")}});
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TempoMap>("items");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("version 2, slot 4") << TempoFiles::image(set) << four << "Fourth";
+        QTest::newRow("version 1, slot 4") << TempoFiles::legacyImage(set) << four << "Fourth";
+        QTest::newRow("16-character name") << TempoFiles::image(TempoFiles::nineSlots(
+            {{0, TempoFiles::record(four, "Sixteen chars 16")}})) << four << "Sixteen chars 16";
+    }
+    void backupGivesItsFirstFilledSlot()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TempoMap, items);
+        QFETCH(QString, name);
+        mRow->setCountInAndLoop(0x01);
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        load(write("set.qvn", bytes));
+        QVERIFY(mDialogs->texts().isEmpty());
+        QCOMPARE(mRow->tempoMap(), items);
+        QCOMPARE(mRow->slotName(), name);
+        QVERIFY(mRow->isMarked());
+        QCOMPARE(loaded.size(), 1);
+        // The row takes no count-in or loop from a backup.
+        QCOMPARE(mRow->countIn(), 1);
+        QVERIFY(!mRow->isLoop());
+    }
+
+    void backupsThatGiveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("announced");
+        QByteArray headerOnly = TempoFiles::image(
+            TempoFiles::nineSlots({{0, TempoFiles::record(TempoFiles::fullItems(1), "x")}}));
+        headerOnly = headerOnly.left(TempoMapStore::kHeaderSize);
+        headerOnly[10] = 0; // slot 1's length: no slot holds items
+        QTest::newRow("no filled slot: announced") << headerOnly << 1;
+        QTest::newRow("unknown version: silent") << QByteArray("QVN\x07 and then some", 18) << 0;
+        QTest::newRow("slot beyond the data: silent") << headerOnly.left(10) + QByteArray("\x40\x00", 2)
+                                                             + headerOnly.mid(12) << 0;
+    }
+    void backupsThatGiveNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, announced);
+        load(write("before.mid", TempoFiles::midiOfItems(1)));
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        load(write("odd.qvn", bytes));
+        QVERIFY(mDialogs->texts().isEmpty());
+        QCOMPARE(loaded.size(), announced);
+        QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(1));
+        QCOMPARE(mRow->slotName(), QStringLiteral("before"));
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<bool>("windowsShell");
+        QTest::newRow("local-file URLs") << false;
+        QTest::newRow("with a Filename format") << true;
+    }
+    void drops()
+    {
+        QFETCH(bool, windowsShell);
+        const QStringList files = {write("one.mid", TempoFiles::midiOfItems(1)),
+                                   write("two.mid", TempoFiles::midiOfItems(2)),
+                                   write("three.mid", TempoFiles::midiOfItems(3))};
+        QVERIFY(Drops::dragEnter(mRow, files));
+        QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
+        QVERIFY(Drops::drop(mRow, files, windowsShell));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(3));
+        QCOMPARE(mRow->slotName(), QStringLiteral("three"));
+    }
+
+    void dragsThatAreNoFiles()
+    {
+        QMimeData text;
+        text.setText(QStringLiteral("/tmp/song.mid"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(mRow, &enter);
+        QVERIFY(!enter.isAccepted());
+
+        QMimeData web;
+        web.setUrls({QUrl(QStringLiteral("https://example.org/song.mid"))});
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(mRow, &drop);
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(mRow->slotName(), QStringLiteral("empty"));
+    }
+
+    void usageBar_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("greenEnd"); // first column that is not green, in 190ths
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("512 items: half") << 512 << 95;
+        QTest::newRow("1024 items: all") << 1024 << 190;
+        QTest::newRow("more than the memory: all") << 1500 << 190;
+    }
+    void usageBar()
+    {
+        QFETCH(int, items);
+        QFETCH(int, greenEnd);
+        mRow->tempoMap() = TempoFiles::fullItems(items);
+        mRow->updateSlotDisplay(QStringLiteral("name"));
+        const QImage image = barImage();
+        QCOMPARE(image.width(), 190);
+        if (greenEnd > 0)
+            QCOMPARE(image.pixelColor(greenEnd - 1, 0), kUsed);
+        if (greenEnd < 190)
+            QCOMPARE(image.pixelColor(greenEnd, 0), kFree);
+        QCOMPARE(mRow->slotName(), items ? QStringLiteral("name") : QStringLiteral("empty"));
+    }
+
+    void nameColour()
+    {
+        mRow->tempoMap() = TempoFiles::fullItems(1);
+        mRow->setMarked(true);
+        mRow->updateSlotDisplay(QStringLiteral("Marked"));
+        QVERIFY(hasRedText(barImage()));
+        mRow->showSlotName(QStringLiteral("From the device"));
+        QVERIFY(!mRow->isMarked());
+        QVERIFY(!hasRedText(barImage()));
+        QVERIFY(hasDarkText(barImage()));
+        QCOMPARE(mRow->slotName(), QStringLiteral("From the device"));
+        mRow->showSlotName(QString());
+        QCOMPARE(mRow->slotName(), QStringLiteral("empty"));
+    }
+};
+
+QTEST_MAIN(TempoSlotTest)
+#include "tst_temposlot.moc"
