@@ -5,6 +5,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "Json.h"
+#include "PortList.h"
 #include "SlotSource.h"
 #include "StderrDialogs.h"
 #include "TempoMapText.h"
@@ -13,13 +14,9 @@
 #include "app/QuavrintSync.h"
 #include "common/Dialogs.h"
 #include "firmware/FirmwareImage.h"
-#include "midi/MIDIComms.h"
-#include "midi/MIDICommsFactory.h"
 #include "tempo/TempoMapStore.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
-
-#include <memory>
 
 namespace DeviceCommands {
 
@@ -112,27 +109,23 @@ struct DeviceCommand
     }
 };
 
-QString portsJson(const QVector<QString>& names)
+QString portsJson(const QVector<PortList::Port>& ports)
 {
-    QStringList ports;
-    for (int i = 0; i < names.size(); ++i)
-        ports << Json::object({
-            {QStringLiteral("port"), Json::number(i)},
-            {QStringLiteral("name"), Json::string(names[i])},
-            {QStringLiteral("device"), Json::boolean(names[i] == QLatin1String(QuavrintSync::DEVICE_PORT_NAME))},
+    QStringList objects;
+    for (const PortList::Port& port : ports)
+        objects << Json::object({
+            {QStringLiteral("port"), Json::number(port.number)},
+            {QStringLiteral("name"), Json::string(port.name)},
+            {QStringLiteral("device"), Json::boolean(port.device)},
         });
-    return Json::array(ports);
+    return Json::array(objects);
 }
 
-QStringList portLines(const QString& title, const QVector<QString>& names)
+QStringList portLines(const QString& title, const QVector<PortList::Port>& ports)
 {
-    QStringList lines{title + (names.isEmpty() ? QStringLiteral(" none") : QString())};
-    for (int i = 0; i < names.size(); ++i)
-        lines << QStringLiteral("  %1 %2%3")
-                     .arg(i)
-                     .arg(names[i])
-                     .arg(names[i] == QLatin1String(QuavrintSync::DEVICE_PORT_NAME) ? QStringLiteral(" (device)")
-                                                                                     : QString());
+    QStringList lines{title + (ports.isEmpty() ? QStringLiteral(" none") : QString())};
+    for (const PortList::Port& port : ports)
+        lines << QStringLiteral("  %1 %2%3").arg(port.number).arg(port.name, port.device ? QStringLiteral(" (device)") : QString());
     return lines;
 }
 
@@ -150,21 +143,17 @@ int ports(const QStringList& arguments)
     if (!parser.positional().isEmpty())
         return parser.usageError(QStringLiteral("takes no file"));
 
-    QVector<QString> inputs;
-    QVector<QString> outputs;
-    {
-        const std::unique_ptr<MIDIComms> comms(MIDICommsFactory::create());
-        comms->inputPortNames(inputs);
-        comms->outputPortNames(outputs);
-    }
+    const PortList::Listing listing = PortList::read();
     if (parser.isSet(kJson)) {
         Console::out(Json::object({
-            {QStringLiteral("inputs"), portsJson(inputs)},
-            {QStringLiteral("outputs"), portsJson(outputs)},
+            {QStringLiteral("backEnd"), Json::string(listing.backEnd)},
+            {QStringLiteral("inputs"), portsJson(listing.inputs)},
+            {QStringLiteral("outputs"), portsJson(listing.outputs)},
         }));
     } else {
-        for (const QString& line : portLines(QStringLiteral("MIDI inputs:"), inputs)
-                 + portLines(QStringLiteral("MIDI outputs:"), outputs))
+        Console::out(QStringLiteral("MIDI back end: %1").arg(listing.backEnd));
+        for (const QString& line : portLines(QStringLiteral("MIDI inputs:"), listing.inputs)
+                 + portLines(QStringLiteral("MIDI outputs:"), listing.outputs))
             Console::out(line);
     }
     return ExitSuccess;
