@@ -2,6 +2,7 @@
 // convert, show, pack and check-firmware.
 
 #include "support/FirmwareFiles.h"
+#include "support/MidiBytes.h"
 #include "support/QvnFixtures.h"
 #include "support/QvnProcess.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace MidiBytes;
 using namespace QvnFixtures;
 
 class TestQvnFiles : public QObject
@@ -56,7 +58,7 @@ private slots:
         QTest::newRow("700 bars in runs of at most 255")
             << midiFile(tempo(0, 500000) + endOfTrack(700 * 1920))
             << QStringList{"255 bars 4/4 120.00 BPM", "255 bars 4/4 120.00 BPM", "190 bars 4/4 120.00 BPM"};
-        QTest::newRow("6/8 bars of 1440 ticks") << midiFile(timeSignature(0, 6, 3) + noteOn(0) + endOfTrack(4 * 1440))
+        QTest::newRow("6/8 bars of 1440 ticks") << midiFile(timeSignature(0, 6, 3) + noteOn(0, 60) + endOfTrack(4 * 1440))
                                                 << QStringList{"4 bars 6/8 120.00 BPM"};
         QTest::newRow("545455 microseconds truncate to 109.99")
             << midiFile(tempo(0, 545455) + endOfTrack(1920)) << QStringList{"1 bar 4/4 109.99 BPM"};
@@ -105,7 +107,7 @@ private slots:
                                      << "The file does not contain a tempo map";
         QTest::newRow("a header that lies about its length")
             << "cut.mid" << midiFile(endOfTrack(0)).left(20) << "The file does not contain a tempo map";
-        QTest::newRow("a track of notes without an end") << "notes.mid" << midiFile(noteOn(0) + noteOn(10))
+        QTest::newRow("a track of notes without an end") << "notes.mid" << midiFile(noteOn(0, 60) + noteOn(10, 60))
                                                          << "The file does not contain a tempo map";
         QTest::newRow("a backup file is no MIDI file")
             << "set.qvn" << imageV2({entry(0, 4, "One", 0)}, QByteArray("\x42\x01\xE0\x2E", 4))

@@ -1,53 +1,14 @@
 #include "support/QvnFixtures.h"
 
-#include <QtEndian>
+#include "support/MidiBytes.h"
+
+using namespace MidiBytes;
 
 namespace QvnFixtures {
 
-namespace {
-
-QByteArray varLength(std::uint32_t value)
-{
-    QByteArray bytes(1, char(value & 0x7F));
-    while (value >>= 7)
-        bytes.prepend(char((value & 0x7F) | 0x80));
-    return bytes;
-}
-
-QByteArray be32(std::uint32_t value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-} // namespace
-
-QByteArray tempo(std::uint32_t delta, std::uint32_t microseconds)
-{
-    return varLength(delta) + QByteArray("\xFF\x51\x03", 3) + char(microseconds >> 16) + char(microseconds >> 8)
-        + char(microseconds);
-}
-
-QByteArray timeSignature(std::uint32_t delta, int numerator, int exponent)
-{
-    return varLength(delta) + QByteArray("\xFF\x58\x04", 3) + char(numerator) + char(exponent) + "\x18\x08";
-}
-
-QByteArray endOfTrack(std::uint32_t delta)
-{
-    return varLength(delta) + QByteArray("\xFF\x2F\x00", 3);
-}
-
-QByteArray noteOn(std::uint32_t delta)
-{
-    return varLength(delta) + QByteArray("\x90\x3C\x64", 3);
-}
-
 QByteArray midiFile(const QByteArray& track, int division)
 {
-    return QByteArray("MThd") + be32(6) + QByteArray("\x00\x00\x00\x01", 4) + char(division >> 8) + char(division)
-        + "MTrk" + be32(std::uint32_t(track.size())) + track;
+    return MidiBytes::file(0, division, {track});
 }
 
 QByteArray twoRuns()

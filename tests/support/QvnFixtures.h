@@ -3,17 +3,11 @@
 #include <QByteArray>
 #include <QList>
 
-#include <cstdint>
-
 // Readable fixtures for the command-line tool's tests: small one-track MIDI
-// files and tempo-map images spelled out field by field.
+// files (events from MidiBytes) and tempo-map images spelled out field by
+// field.
 namespace QvnFixtures {
 
-// Events with their delta times.
-QByteArray tempo(std::uint32_t delta, std::uint32_t microseconds);
-QByteArray timeSignature(std::uint32_t delta, int numerator, int exponent);
-QByteArray endOfTrack(std::uint32_t delta);
-QByteArray noteOn(std::uint32_t delta);
 // A format-0 file with one track.
 QByteArray midiFile(const QByteArray& track, int division = 480);
 
