@@ -138,6 +138,15 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"show", "--colour", "a.qvn"} << "Unknown option 'colour'";
         QTest::newRow("check-firmware without an image") << QStringList{"check-firmware"}
                                                          << "give exactly one firmware image";
+        // The device commands refuse their arguments before they look for the device.
+        QTest::newRow("a timeout of 0") << QStringList{"info", "--timeout", "0"}
+                                        << "--timeout '0' is not a number of seconds above 0";
+        QTest::newRow("a timeout that is no number") << QStringList{"sync", "set.qvn", "--timeout", "soon"}
+                                                     << "--timeout 'soon' is not a number";
+        QTest::newRow("backup without -o") << QStringList{"backup"} << "give the backup file to write with -o";
+        QTest::newRow("sync without a file") << QStringList{"sync"} << "give exactly one backup file";
+        QTest::newRow("clear with a file") << QStringList{"clear", "--yes", "set.qvn"} << "takes no file";
+        QTest::newRow("update without an image") << QStringList{"update", "--yes"} << "give exactly one firmware image";
     }
     void badArgumentsExitWithTwo()
     {
@@ -155,7 +164,8 @@ private slots:
         QTest::addColumn<QString>("usage");
         QTest::newRow("tool") << QStringList{"--help"} << "Usage: qvn COMMAND";
         QTest::newRow("help pack") << QStringList{"help", "pack"} << "Usage: qvn pack -o OUT.qvn SLOT=FILE";
-        for (const char* command : {"convert", "show", "pack", "check-firmware"})
+        for (const char* command :
+             {"convert", "show", "pack", "check-firmware", "ports", "info", "backup", "sync", "clear", "update"})
             QTest::newRow(command) << QStringList{command, "--help"} << QStringLiteral("Usage: qvn %1 ").arg(command);
     }
     void helpOfTheToolAndOfEachCommand()

@@ -5,10 +5,15 @@
 
 #include <QLoggingCategory>
 
+namespace {
+const QString kJson = QStringLiteral("json");
+}
+
 CommandParser::CommandParser(const QString& command, const QString& synopsis, const QString& description)
     : mCommand(command)
     , mSynopsis(synopsis)
     , mDescription(description)
+    , mExitStatus(ExitSuccess)
 {
     addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
     addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("verbose")},
@@ -21,27 +26,38 @@ void CommandParser::addOption(const QCommandLineOption& option)
     mOptions << option;
 }
 
-CommandParser::Outcome CommandParser::parse(const QStringList& arguments)
+void CommandParser::addJsonOption()
+{
+    addOption(QCommandLineOption(kJson, QStringLiteral("Write JSON instead of lines of text.")));
+}
+
+bool CommandParser::json() const
+{
+    return mParser.isSet(kJson);
+}
+
+bool CommandParser::parse(const QStringList& arguments, int files, const QString& what)
 {
     if (!mParser.parse(QStringList{QStringLiteral("qvn")} + arguments)) {
-        usageError(mParser.errorText());
-        return Failed;
+        mExitStatus = usageError(mParser.errorText());
+        return false;
     }
     if (mParser.isSet(QStringLiteral("help"))) {
         Console::out(helpText());
-        return HelpShown;
+        mExitStatus = ExitSuccess;
+        return false;
+    }
+    if (files != kAnyFiles && positional().size() != files) {
+        mExitStatus = usageError(files == 0 ? QStringLiteral("takes no file")
+                                            : QStringLiteral("give exactly one %1").arg(what));
+        return false;
     }
     if (mParser.isSet(QStringLiteral("verbose"))) {
         // The log's own plain lines, without the category in front.
         qSetMessagePattern(QStringLiteral("%{message}"));
         QLoggingCategory::setFilterRules(QStringLiteral("qvn.debug=true"));
     }
-    return Run;
-}
-
-int CommandParser::exitStatusOf(Outcome outcome)
-{
-    return outcome == HelpShown ? ExitSuccess : ExitBadInput;
+    return true;
 }
 
 int CommandParser::usageError(const QString& message) const

@@ -6,27 +6,34 @@
 #include <QString>
 #include <QStringList>
 
-// The arguments of one command: its options, its help text and the common
-// options every command takes (--help, --verbose).
+// The arguments of one command: its options, its help text and the options
+// every command takes (--help, --verbose).
 class CommandParser
 {
 public:
-    enum Outcome { Run, HelpShown, Failed };
+    // Any number of files.
+    static constexpr int kAnyFiles = -1;
 
     // `synopsis` follows "qvn COMMAND" in the usage line.
     CommandParser(const QString& command, const QString& synopsis, const QString& description);
 
     void addOption(const QCommandLineOption& option);
-    // The command's own arguments (without "qvn" and the command). Shows the
-    // help on stdout or the error on stderr when it does not return Run.
-    Outcome parse(const QStringList& arguments);
-    // The exit status for an outcome other than Run.
-    static int exitStatusOf(Outcome outcome);
+    // --json: JSON instead of lines of text.
+    void addJsonOption();
+
+    // Parses the command's own arguments (without "qvn" and the command) and
+    // checks that `files` of them are files (named `what` in the message).
+    // False when the command is not to run: its help was shown on stdout or
+    // an error on stderr, and exitStatus() is the status to end with.
+    bool parse(const QStringList& arguments, int files, const QString& what = QString());
+    int exitStatus() const { return mExitStatus; }
 
     bool isSet(const QString& name) const { return mParser.isSet(name); }
+    bool json() const;
     QString value(const QString& name) const { return mParser.value(name); }
     QStringList values(const QString& name) const { return mParser.values(name); }
     QStringList positional() const { return mParser.positionalArguments(); }
+    QString file() const { return positional().value(0); }
 
     // Reports a usage error of the command; returns ExitBadInput.
     int usageError(const QString& message) const;
@@ -38,4 +45,5 @@ private:
     QString mDescription;
     QCommandLineParser mParser;
     QList<QCommandLineOption> mOptions;
+    int mExitStatus;
 };

@@ -29,6 +29,11 @@ void err(const QString& line)
     write(stderr, line + QLatin1Char('\n'));
 }
 
+void err(const QString& path, const QString& message)
+{
+    err(QStringLiteral("%1: %2").arg(path, message));
+}
+
 void errProgress(const QString& text)
 {
     // Back to the line's start, the text, and the rest of an older, longer text erased.

@@ -8,6 +8,8 @@ namespace Console {
 void out(const QString& line);
 // A message line; ends a progress bar's line first.
 void err(const QString& line);
+// "path: message"
+void err(const QString& path, const QString& message);
 // Redraws the line under way on stderr (a progress bar): `text` replaces it.
 void errProgress(const QString& text);
 // Ends the line under way, if there is one.

@@ -22,15 +22,9 @@ namespace DeviceCommands {
 
 namespace {
 
-const QString kJson = QStringLiteral("json");
 const QString kTimeout = QStringLiteral("timeout");
 const QString kYes = QStringLiteral("yes");
 constexpr int kDefaultTimeoutSeconds = 10;
-
-QCommandLineOption jsonOption()
-{
-    return QCommandLineOption(kJson, QStringLiteral("Write JSON instead of lines of text."));
-}
 
 QCommandLineOption timeoutOption()
 {
@@ -85,6 +79,7 @@ struct DeviceCommand
 {
     CommandParser parser;
     int timeoutMs = 0;
+    int status = ExitSuccess; // to end with when the command is not to run
 
     DeviceCommand(const QString& name, const QString& synopsis, const QString& description)
         : parser(name, synopsis, description)
@@ -92,21 +87,21 @@ struct DeviceCommand
         parser.addOption(timeoutOption());
     }
 
-    // Parses; returns -1 when the command is to run, else the exit status.
-    int parse(const QStringList& arguments, int files)
+    // Parses; false when the command is not to run, and exitStatus() says why.
+    bool parse(const QStringList& arguments, int files, const QString& what = QString())
     {
-        const CommandParser::Outcome outcome = parser.parse(arguments);
-        if (outcome != CommandParser::Run)
-            return CommandParser::exitStatusOf(outcome);
-        if (parser.positional().size() != files)
-            return parser.usageError(files == 0 ? QStringLiteral("takes no file")
-                                                : QStringLiteral("give exactly one file"));
+        if (!parser.parse(arguments, files, what)) {
+            status = parser.exitStatus();
+            return false;
+        }
         timeoutMs = timeoutMsOf(parser);
-        if (timeoutMs == 0)
-            return parser.usageError(
-                QStringLiteral("--timeout '%1' is not a number of seconds above 0").arg(parser.value(kTimeout)));
-        return -1;
+        if (timeoutMs > 0)
+            return true;
+        status = parser.usageError(
+            QStringLiteral("--timeout '%1' is not a number of seconds above 0").arg(parser.value(kTimeout)));
+        return false;
     }
+    int exitStatus() const { return status; }
 };
 
 QString portsJson(const QVector<PortList::Port>& ports)
@@ -136,15 +131,12 @@ int ports(const QStringList& arguments)
     CommandParser parser(QStringLiteral("ports"), QStringLiteral("[--json]"),
                          QStringLiteral("Lists the MIDI input and output ports with their numbers; the ports of "
                                         "the Quavrint Sync are marked."));
-    parser.addOption(jsonOption());
-    const CommandParser::Outcome outcome = parser.parse(arguments);
-    if (outcome != CommandParser::Run)
-        return CommandParser::exitStatusOf(outcome);
-    if (!parser.positional().isEmpty())
-        return parser.usageError(QStringLiteral("takes no file"));
+    parser.addJsonOption();
+    if (!parser.parse(arguments, 0))
+        return parser.exitStatus();
 
     const PortList::Listing listing = PortList::read();
-    if (parser.isSet(kJson)) {
+    if (parser.json()) {
         Console::out(Json::object({
             {QStringLiteral("backEnd"), Json::string(listing.backEnd)},
             {QStringLiteral("inputs"), portsJson(listing.inputs)},
@@ -166,10 +158,9 @@ int info(const QStringList& arguments)
                                          "hardware and firmware\nversions, whether the firmware is too old for "
                                          "the current tempo-map format, and in normal\nmode the tempo maps it "
                                          "holds."));
-    command.parser.addOption(jsonOption());
-    const int status = command.parse(arguments, 0);
-    if (status >= 0)
-        return status;
+    command.parser.addJsonOption();
+    if (!command.parse(arguments, 0))
+        return command.exitStatus();
 
     StderrDialogs dialogs(false);
     DeviceSession session(command.timeoutMs);
@@ -179,7 +170,7 @@ int info(const QStringList& arguments)
     const bool normal = session.mode() == DeviceSession::Mode::Normal;
     const bool mapsRead = !normal || (session.waitForTempoMaps() && loadReceived(session, maps));
 
-    if (command.parser.isSet(kJson)) {
+    if (command.parser.json()) {
         Console::out(Json::object({
             {QStringLiteral("mode"), Json::string(modeName(session.mode()))},
             {QStringLiteral("hardware"), Json::string(session.hardwareVersion())},
@@ -212,9 +203,8 @@ int backup(const QStringList& arguments)
     command.parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                                                 QStringLiteral("The backup file to write."),
                                                 QStringLiteral("OUT.qvn")));
-    const int status = command.parse(arguments, 0);
-    if (status >= 0)
-        return status;
+    if (!command.parse(arguments, 0))
+        return command.exitStatus();
     const QString output = command.parser.value(QStringLiteral("output"));
     if (output.isEmpty())
         return command.parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
@@ -238,16 +228,12 @@ int backup(const QStringList& arguments)
     TempoMapStore store;
     store.buildFromSlots(rows);
     if (!store.saveToFile(output)) {
-        Console::err(QStringLiteral("%1: The backup file cannot be written").arg(output));
+        Console::err(output, QStringLiteral("The backup file cannot be written"));
         return ExitBadInput;
     }
-    int filled = 0;
-    for (const TempoSlotRecord& row : rows)
-        filled += row.items.isEmpty() ? 0 : 1;
-    Console::err(QStringLiteral("%1: %2 of 9 slots from the Quavrint Sync, %3 bytes of tempo maps")
-                     .arg(output)
-                     .arg(filled)
-                     .arg(bytes));
+    Console::err(output, QStringLiteral("%1 of 9 slots from the Quavrint Sync, %2 bytes of tempo maps")
+                             .arg(SlotSource::filledOf(rows))
+                             .arg(bytes));
     return ExitSuccess;
 }
 
@@ -256,27 +242,25 @@ int sync(const QStringList& arguments)
     DeviceCommand command(QStringLiteral("sync"), QStringLiteral("BACKUP.qvn [--timeout SECONDS]"),
                           QStringLiteral("Sends the nine slots of a backup file to the Quavrint Sync, as \"Load "
                                          "File\" and \"Sync\" do;\nthey replace the tempo maps the device holds."));
-    const int status = command.parse(arguments, 1);
-    if (status >= 0)
-        return status;
+    if (!command.parse(arguments, 1, QStringLiteral("backup file")))
+        return command.exitStatus();
 
-    const QString path = command.parser.positional().first();
+    const QString path = command.parser.file();
     const QString problem = SlotSource::accessProblem(path);
     TempoMapStore loaded;
     if (!problem.isEmpty() || !loaded.loadFromFile(path)) {
-        Console::err(QStringLiteral("%1: %2").arg(
-            path, problem.isEmpty() ? SlotSource::message(SlotSource::Result::UnreadableBackup) : problem));
+        Console::err(path, problem.isEmpty() ? SlotSource::message(SlotSource::Result::UnreadableBackup) : problem);
         return ExitBadInput;
     }
     const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(loaded.storedSlots());
     loaded.release();
     if (SlotSource::bytesOf(rows) == 0) {
-        Console::err(QStringLiteral("%1: %2").arg(path, SlotSource::message(SlotSource::Result::EmptyBackup)));
+        Console::err(path, SlotSource::message(SlotSource::Result::EmptyBackup));
         return ExitBadInput;
     }
     const QString tooLarge = SlotSource::capacityProblem(rows);
     if (!tooLarge.isEmpty()) {
-        Console::err(QStringLiteral("%1: %2").arg(path, tooLarge));
+        Console::err(path, tooLarge);
         return ExitBadInput;
     }
 
@@ -314,9 +298,8 @@ int clear(const QStringList& arguments)
                           QStringLiteral("Clears all tempo maps of the Quavrint Sync, as \"Clear All\" does, then "
                                          "reads them back to make sure."));
     command.parser.addOption(yesOption(QStringLiteral("that all tempo maps on the device are to be cleared")));
-    const int status = command.parse(arguments, 0);
-    if (status >= 0)
-        return status;
+    if (!command.parse(arguments, 0))
+        return command.exitStatus();
 
     StderrDialogs dialogs(command.parser.isSet(kYes));
     if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to clear all tempo maps?")))
@@ -348,15 +331,13 @@ int update(const QStringList& arguments)
                           QStringLiteral("Updates the firmware of the Quavrint Sync in boot mode (firmware loader) "
                                          "with an image that\npasses check-firmware."));
     command.parser.addOption(yesOption(QStringLiteral("the firmware update")));
-    const int status = command.parse(arguments, 1);
-    if (status >= 0)
-        return status;
+    if (!command.parse(arguments, 1, QStringLiteral("firmware image")))
+        return command.exitStatus();
 
-    const QString path = command.parser.positional().first();
+    const QString path = command.parser.file();
     const FirmwareImage::Report report = FirmwareImage::inspect(path);
     if (report.verdict != FirmwareImage::Verdict::Accepted) {
-        Console::err(QStringLiteral("%1: The file is not a QVN firmware update: %2")
-                         .arg(path, FirmwareImage::describe(report)));
+        Console::err(path, QStringLiteral("The file is not a QVN firmware update: %1").arg(FirmwareImage::describe(report)));
         return ExitBadInput;
     }
     StderrDialogs dialogs(command.parser.isSet(kYes));

@@ -15,16 +15,9 @@ namespace FileCommands {
 
 namespace {
 
-const QString kJson = QStringLiteral("json");
-
-QCommandLineOption jsonOption()
-{
-    return QCommandLineOption(kJson, QStringLiteral("Write JSON instead of lines of text."));
-}
-
 int fileError(const QString& path, const QString& message)
 {
-    Console::err(QStringLiteral("%1: %2").arg(path, message));
+    Console::err(path, message);
     return ExitBadInput;
 }
 
@@ -44,14 +37,11 @@ int convert(const QStringList& arguments)
                          QStringLiteral("Prints the tempo map that the utility would put into a slot for a Standard "
                                         "MIDI File:\none run of whole bars per line, with its time signature and "
                                         "its tempo in beats per minute."));
-    parser.addOption(jsonOption());
-    const CommandParser::Outcome outcome = parser.parse(arguments);
-    if (outcome != CommandParser::Run)
-        return CommandParser::exitStatusOf(outcome);
-    if (parser.positional().size() != 1)
-        return parser.usageError(QStringLiteral("give exactly one MIDI file"));
+    parser.addJsonOption();
+    if (!parser.parse(arguments, 1, QStringLiteral("MIDI file")))
+        return parser.exitStatus();
 
-    const QString path = parser.positional().first();
+    const QString path = parser.file();
     const QString problem = SlotSource::accessProblem(path);
     if (!problem.isEmpty())
         return fileError(path, problem);
@@ -60,7 +50,7 @@ int convert(const QStringList& arguments)
     if (result != SlotSource::Result::Loaded)
         return fileError(path, SlotSource::message(result));
 
-    if (parser.isSet(kJson)) {
+    if (parser.json()) {
         StoredSlot named;
         named.name = content.name;
         Console::out(Json::object({
@@ -80,14 +70,11 @@ int show(const QStringList& arguments)
     CommandParser parser(QStringLiteral("show"), QStringLiteral("BACKUP.qvn [--json]"),
                          QStringLiteral("Prints the version and the nine slots of a backup file: name, count-in, "
                                         "loop and runs.\nA version-1 file carries no count-in or loop."));
-    parser.addOption(jsonOption());
-    const CommandParser::Outcome outcome = parser.parse(arguments);
-    if (outcome != CommandParser::Run)
-        return CommandParser::exitStatusOf(outcome);
-    if (parser.positional().size() != 1)
-        return parser.usageError(QStringLiteral("give exactly one backup file"));
+    parser.addJsonOption();
+    if (!parser.parse(arguments, 1, QStringLiteral("backup file")))
+        return parser.exitStatus();
 
-    const QString path = parser.positional().first();
+    const QString path = parser.file();
     const QString problem = SlotSource::accessProblem(path);
     if (!problem.isEmpty())
         return fileError(path, problem);
@@ -96,7 +83,7 @@ int show(const QStringList& arguments)
         return fileError(path, SlotSource::message(SlotSource::Result::UnreadableBackup));
 
     const QVector<StoredSlot> stored = store.storedSlots();
-    if (parser.isSet(kJson)) {
+    if (parser.json()) {
         Console::out(TempoMapText::slotsJson(store.version(), stored));
     } else {
         for (const QString& line : TempoMapText::slotLines(store.version(), stored))
@@ -122,9 +109,8 @@ int pack(const QStringList& arguments)
                                         QStringLiteral("SLOT=K")));
     parser.addOption(QCommandLineOption(QStringLiteral("loop"), QStringLiteral("Slot SLOT loops (repeatable)."),
                                         QStringLiteral("SLOT")));
-    const CommandParser::Outcome outcome = parser.parse(arguments);
-    if (outcome != CommandParser::Run)
-        return CommandParser::exitStatusOf(outcome);
+    if (!parser.parse(arguments, CommandParser::kAnyFiles))
+        return parser.exitStatus();
     const QString output = parser.value(QStringLiteral("output"));
     if (output.isEmpty())
         return parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
@@ -189,12 +175,11 @@ int pack(const QStringList& arguments)
     store.buildFromSlots(records);
     if (!store.saveToFile(output))
         return fileError(output, QStringLiteral("The backup file cannot be written"));
-    Console::err(QStringLiteral("%1: %2 of 9 slots, %3 of %4 bytes of tempo-map space (%5 %)")
-                     .arg(output)
-                     .arg(filled.count(true))
-                     .arg(bytes)
-                     .arg(TransferOutManager::kTempoMapCapacity)
-                     .arg(bytes * 100 / TransferOutManager::kTempoMapCapacity));
+    Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
+                             .arg(SlotSource::filledOf(records))
+                             .arg(bytes)
+                             .arg(TransferOutManager::kTempoMapCapacity)
+                             .arg(bytes * 100 / TransferOutManager::kTempoMapCapacity));
     return ExitSuccess;
 }
 
@@ -204,16 +189,13 @@ int checkFirmware(const QStringList& arguments)
                          QStringLiteral("Checks a firmware image as the utility does before an update: the suffix "
                                         "\".bin\",\nthe signature, the length and the checksum. Exit status 0 when "
                                         "the utility would accept it,\n1 with the reason when not."));
-    const CommandParser::Outcome outcome = parser.parse(arguments);
-    if (outcome != CommandParser::Run)
-        return CommandParser::exitStatusOf(outcome);
-    if (parser.positional().size() != 1)
-        return parser.usageError(QStringLiteral("give exactly one firmware image"));
+    if (!parser.parse(arguments, 1, QStringLiteral("firmware image")))
+        return parser.exitStatus();
 
-    const QString path = parser.positional().first();
+    const QString path = parser.file();
     const FirmwareImage::Report report = FirmwareImage::inspect(path);
     if (report.verdict != FirmwareImage::Verdict::Accepted) {
-        Console::err(QStringLiteral("%1: %2").arg(path, FirmwareImage::describe(report)));
+        Console::err(path, FirmwareImage::describe(report));
         return ExitFailed;
     }
     Console::out(QStringLiteral("%1: %2 (%3 bytes, checksum %4)")

@@ -66,6 +66,14 @@ int bytesOf(const QVector<TempoSlotRecord>& rows)
     return bytes;
 }
 
+int filledOf(const QVector<TempoSlotRecord>& rows)
+{
+    int filled = 0;
+    for (const TempoSlotRecord& row : rows)
+        filled += row.items.isEmpty() ? 0 : 1;
+    return filled;
+}
+
 QString capacityProblem(const QVector<TempoSlotRecord>& rows)
 {
     const int bytes = bytesOf(rows);

@@ -37,8 +37,9 @@ QByteArray nameOf(const QString& path);
 // image: an empty slot is named "empty", a count-in is at most 8, and a
 // version-1 set brings no count-in or loop (fresh rows have none).
 QVector<TempoSlotRecord> rowsOf(const QVector<StoredSlot>& stored);
-// The space the rows take in bytes.
+// The space the rows take in bytes, and how many of them hold a tempo map.
 int bytesOf(const QVector<TempoSlotRecord>& rows);
+int filledOf(const QVector<TempoSlotRecord>& rows);
 // Why the rows do not fit the device's tempo-map memory; empty when they do.
 QString capacityProblem(const QVector<TempoSlotRecord>& rows);
 
