@@ -246,10 +246,10 @@ int sync(const QStringList& arguments)
         return command.exitStatus();
 
     const QString path = command.parser.file();
-    const QString problem = SlotSource::accessProblem(path);
     TempoMapStore loaded;
-    if (!problem.isEmpty() || !loaded.loadFromFile(path)) {
-        Console::err(path, problem.isEmpty() ? SlotSource::message(SlotSource::Result::UnreadableBackup) : problem);
+    const QString problem = SlotSource::loadBackup(path, loaded);
+    if (!problem.isEmpty()) {
+        Console::err(path, problem);
         return ExitBadInput;
     }
     const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(loaded.storedSlots());

@@ -75,12 +75,10 @@ int show(const QStringList& arguments)
         return parser.exitStatus();
 
     const QString path = parser.file();
-    const QString problem = SlotSource::accessProblem(path);
+    TempoMapStore store;
+    const QString problem = SlotSource::loadBackup(path, store);
     if (!problem.isEmpty())
         return fileError(path, problem);
-    TempoMapStore store;
-    if (!store.loadFromFile(path))
-        return fileError(path, SlotSource::message(SlotSource::Result::UnreadableBackup));
 
     const QVector<StoredSlot> stored = store.storedSlots();
     if (parser.json()) {

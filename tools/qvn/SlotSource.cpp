@@ -96,6 +96,14 @@ QString accessProblem(const QString& path)
     return QString();
 }
 
+QString loadBackup(const QString& path, TempoMapStore& store)
+{
+    const QString problem = accessProblem(path);
+    if (!problem.isEmpty())
+        return problem;
+    return store.loadFromFile(path) ? QString() : message(Result::UnreadableBackup);
+}
+
 QString message(Result result)
 {
     switch (result) {

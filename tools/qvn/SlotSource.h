@@ -43,6 +43,9 @@ int filledOf(const QVector<TempoSlotRecord>& rows);
 // Why the rows do not fit the device's tempo-map memory; empty when they do.
 QString capacityProblem(const QVector<TempoSlotRecord>& rows);
 
+// Loads a backup file into `store`; why not, when it cannot be (empty when it could).
+QString loadBackup(const QString& path, TempoMapStore& store);
+
 // Why `path` cannot be read at all ("No such file", ...); empty when it can.
 QString accessProblem(const QString& path);
 // The message for a result other than Loaded.
