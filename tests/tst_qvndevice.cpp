@@ -411,9 +411,9 @@ private slots:
             QSKIP("no script(1) to run the tool on a terminal");
         QVERIFY(startEmulator({}));
         QProcess process;
-        process.start(script, {"-q", "-e", "-c",
-                               QStringLiteral("'%1' sync '%2'").arg(QvnProcess::program(), write("set.qvn", fivePageSet())),
-                               "/dev/null"});
+        const QString set = write("set.qvn", fivePageSet());
+        const QString command = QStringLiteral("'%1' sync '%2'").arg(QvnProcess::program(), set);
+        process.start(script, {"-q", "-e", "-c", command, "/dev/null"});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         const QString output = QString::fromUtf8(process.readAll());

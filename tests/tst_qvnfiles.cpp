@@ -45,8 +45,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("a tempo change after eight bars") << twoRuns()
-                                                         << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM"};
+        QTest::newRow("a tempo change after eight bars")
+            << twoRuns() << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM"};
         QTest::newRow("4/4 at 120 is where a song starts")
             << midiFile(tempo(15360, 600000) + endOfTrack(15360))
             << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM"};
@@ -58,8 +58,9 @@ private slots:
         QTest::newRow("700 bars in runs of at most 255")
             << midiFile(tempo(0, 500000) + endOfTrack(700 * 1920))
             << QStringList{"255 bars 4/4 120.00 BPM", "255 bars 4/4 120.00 BPM", "190 bars 4/4 120.00 BPM"};
-        QTest::newRow("6/8 bars of 1440 ticks") << midiFile(timeSignature(0, 6, 3) + noteOn(0, 60) + endOfTrack(4 * 1440))
-                                                << QStringList{"4 bars 6/8 120.00 BPM"};
+        QTest::newRow("6/8 bars of 1440 ticks")
+            << midiFile(timeSignature(0, 6, 3) + noteOn(0, 60) + endOfTrack(4 * 1440))
+            << QStringList{"4 bars 6/8 120.00 BPM"};
         QTest::newRow("545455 microseconds truncate to 109.99")
             << midiFile(tempo(0, 545455) + endOfTrack(1920)) << QStringList{"1 bar 4/4 109.99 BPM"};
         QTest::newRow("a numerator of 17 keeps its low four bits")
@@ -82,8 +83,10 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(
             "{\"file\": \"%1\", \"name\": \"Opener\", \"items\": ["
-            "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 12000, \"bytes\": \"4208e02e\"}, "
-            "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 10000, \"bytes\": \"42081027\"}]}\n")
+            "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 12000, "
+            "\"bytes\": \"4208e02e\"}, "
+            "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 10000, "
+            "\"bytes\": \"42081027\"}]}\n")
                                      .arg(path);
         QCOMPARE(run.out, expected);
         QCOMPARE(QvnProcess::json(run.out).value("items").toArray().size(), 2);
@@ -292,8 +295,8 @@ private slots:
         QTest::newRow("version 2") << imageV2({entry(0, 0, "empty", 0), entry(0, 0, "empty", 0),
                                                entry(0, 4, QByteArray("Four\0old", 8), 0x85), entry(4, 4, "Later", 0)},
                                               QByteArray("\x42\x04\xE0\x2E\x42\x01\x10\x27", 8));
-        QTest::newRow("version 1") << imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 0, "x"), legacyEntry(0, 4, "Four"),
-                                               legacyEntry(4, 4, "Later")},
+        QTest::newRow("version 1") << imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 0, "x"),
+                                               legacyEntry(0, 4, "Four"), legacyEntry(4, 4, "Later")},
                                               QByteArray("\x42\x04\xE0\x2E\x42\x01\x10\x27", 8));
     }
     void packTakesTheFirstFilledSlotOfABackup()
@@ -403,9 +406,8 @@ private slots:
         QByteArray flipped = good;
         flipped[100] = char(flipped[100] ^ 0x01);
         const auto crc = [](const QByteArray& image) {
-            return QString::asprintf(
-                "0x%08X", unsigned(FirmwareImage::imageCrc(reinterpret_cast<const std::uint8_t*>(image.constData()) + 16,
-                                                           std::size_t(image.size() - 16))));
+            const auto* data = reinterpret_cast<const std::uint8_t*>(image.constData()) + 16;
+            return QString::asprintf("0x%08X", unsigned(FirmwareImage::imageCrc(data, std::size_t(image.size() - 16))));
         };
         QTest::newRow("a good image") << "fw.bin" << good << 0
                                       << "the image is a firmware update of the device (2064 bytes, checksum "

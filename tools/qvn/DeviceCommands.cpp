@@ -120,7 +120,9 @@ QStringList portLines(const QString& title, const QVector<PortList::Port>& ports
 {
     QStringList lines{title + (ports.isEmpty() ? QStringLiteral(" none") : QString())};
     for (const PortList::Port& port : ports)
-        lines << QStringLiteral("  %1 %2%3").arg(port.number).arg(port.name, port.device ? QStringLiteral(" (device)") : QString());
+        lines << QStringLiteral("  %1 %2%3")
+                     .arg(port.number)
+                     .arg(port.name, port.device ? QStringLiteral(" (device)") : QString());
     return lines;
 }
 
@@ -337,7 +339,8 @@ int update(const QStringList& arguments)
     const QString path = command.parser.file();
     const FirmwareImage::Report report = FirmwareImage::inspect(path);
     if (report.verdict != FirmwareImage::Verdict::Accepted) {
-        Console::err(path, QStringLiteral("The file is not a QVN firmware update: %1").arg(FirmwareImage::describe(report)));
+        Console::err(path,
+                     QStringLiteral("The file is not a QVN firmware update: %1").arg(FirmwareImage::describe(report)));
         return ExitBadInput;
     }
     StderrDialogs dialogs(command.parser.isSet(kYes));

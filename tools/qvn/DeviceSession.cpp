@@ -82,14 +82,16 @@ bool DeviceSession::handshakeDone() const
 QString DeviceSession::waitedText() const
 {
     const double seconds = mTimeoutMs / 1000.0;
-    return QStringLiteral("%1 %2").arg(seconds).arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+    return QStringLiteral("%1 %2").arg(seconds).arg(seconds == 1 ? QStringLiteral("second")
+                                                                 : QStringLiteral("seconds"));
 }
 
 bool DeviceSession::connectDevice()
 {
     while (!mConnected && !mDeadline.hasExpired()) {
         probe();
-        const QDeadlineTimer nextProbe(qMin<qint64>(kProbeIntervalMs, mDeadline.remainingTime()));
+        // As often as the window polls.
+        const QDeadlineTimer nextProbe(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
         waitUntil([this] { return mConnected; }, nextProbe);
     }
     if (waitUntil([this] { return handshakeDone(); }, mDeadline))

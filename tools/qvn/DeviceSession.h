@@ -27,8 +27,6 @@ class DeviceSession : public QObject
 public:
     enum class Mode { Unknown, Normal, Boot };
 
-    static constexpr int kProbeIntervalMs = 2000;
-
     explicit DeviceSession(int timeoutMs);
     ~DeviceSession() override;
 
