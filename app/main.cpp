@@ -1,8 +1,10 @@
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
+#include "common/Log.h"
 
 int main(int argc, char* argv[])
 {
+    Log::installPlainLines();
     int exitCode = 0;
     {
         applicationClass app(argc, argv);

@@ -12,6 +12,11 @@ Q_DECLARE_LOGGING_CATEGORY(qvnLog)
 
 namespace Log {
 
+// Makes the program's own lines plain on stderr: Qt's default output puts the
+// category's name before each ("qvn: "). Other messages go on as before.
+// Programs call it first thing in main.
+void installPlainLines();
+
 // "%.2x " for every byte, all on one line.
 QString hexLine(const unsigned char* bytes, int count);
 

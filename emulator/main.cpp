@@ -1,4 +1,5 @@
 // quavrint-emulator: an emulated Quavrint Sync on the machine's MIDI system.
+#include "common/Log.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/EmulatorCommandLine.h"
 #include "emulator/EmulatorPorts.h"
@@ -87,6 +88,7 @@ void quitOnSignals(QCoreApplication& app)
 
 int main(int argc, char* argv[])
 {
+    Log::installPlainLines();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quavrint-emulator"));
 

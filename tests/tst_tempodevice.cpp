@@ -5,11 +5,8 @@
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
 #include "emulator/DeviceEmulator.h"
-#include "emulator/EmulatorLink.h"
-#include "midi/MIDICommsFactory.h"
-#include "support/EmulatorProcess.h"
+#include "support/EmulatedDevice.h"
 #include "support/FirmwareFiles.h"
-#include "support/JackServer.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempoFiles.h"
@@ -25,64 +22,38 @@
 
 namespace {
 
-enum class Transport { InProcess, Jack };
+typedef EmulatedDevice::Transport Transport;
 
 const int kDeviceMs = 15000;
 const QString kSuccess = QStringLiteral("Tempo Map transfer successful");
 
 } // namespace
 
-Q_DECLARE_METATYPE(Transport)
 
 class TempoDeviceTest : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir mDir;
-    std::unique_ptr<JackServer> mJack;
-    std::unique_ptr<DeviceEmulator> mEmulator;
-    std::unique_ptr<EmulatorProcess> mProcess;
+    std::unique_ptr<EmulatedDevice> mDevice;
     ScriptedDialogs* mDialogs = nullptr;
     QuavrintSync* mWindow = nullptr;
     int mDownloads = 0;
-
-    static void addTransports()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::newRow("in-process link") << Transport::InProcess;
-        QTest::newRow("JACK") << Transport::Jack;
-    }
 
     // The device holding `image`, refusing page `refusePage` of an upload once.
     bool startDevice(const QByteArray& image, int refusePage = -1)
     {
         QFETCH(Transport, transport);
-        if (transport == Transport::InProcess) {
-            DeviceEmulatorOptions options;
-            options.tempoMap = image;
-            options.refusePage = refusePage;
-            mEmulator = std::make_unique<DeviceEmulator>(options);
-            MIDICommsFactory::setMaker(EmulatorLink::maker(*mEmulator));
-            return true;
-        }
-        if (!mJack) {
-            mJack = std::make_unique<JackServer>();
-            if (!mJack->start()) {
-                qWarning("%s", qPrintable(mJack->output()));
-                return false;
-            }
-        }
-        QStringList options{"--verbose", "--tempomap", FirmwareFiles::write(mDir.path(), "device.qvn", image)};
-        if (refusePage >= 0)
-            options << "--refuse-page" << QString::number(refusePage);
-        mProcess = std::make_unique<EmulatorProcess>();
-        if (!mProcess->start(options)) {
-            qWarning("%s", qPrintable(mProcess->output()));
-            return false;
-        }
-        return true;
+        mDevice = std::make_unique<EmulatedDevice>(transport);
+        DeviceEmulatorOptions options;
+        options.tempoMap = image;
+        options.refusePage = refusePage;
+        const bool started = mDevice->start(options);
+        if (!started)
+            qWarning("%s", qPrintable(mDevice->output()));
+        return started;
     }
-    QByteArray deviceImage() const { return mEmulator ? mEmulator->tempoMapImage() : mProcess->tempoMapImage(); }
+    QByteArray deviceImage() const { return mDevice->tempoMapImage(); }
 
     // The window connects and reads the device's maps into the rows. The
     // emulator's own log of every message tells a lost answer from a lost
@@ -94,8 +65,8 @@ class TempoDeviceTest : public QObject
                 [this] { ++mDownloads; }, Qt::QueuedConnection);
         mWindow->show();
         const bool ok = QTest::qWaitFor([this] { return mDownloads == 1; }, kDeviceMs);
-        if (!ok && mProcess)
-            qWarning("the emulator said:\n%s", qPrintable(mProcess->output()));
+        if (!ok)
+            qWarning("the emulator said:\n%s", qPrintable(mDevice->output()));
         return ok;
     }
 
@@ -150,14 +121,12 @@ private slots:
     {
         delete mWindow;
         mWindow = nullptr;
-        MIDICommsFactory::setMaker({});
-        mEmulator.reset();
-        mProcess.reset();
+        mDevice.reset();
         delete mDialogs;
     }
-    void cleanupTestCase() { mJack.reset(); }
+    void cleanupTestCase() { EmulatedDevice::stopJack(); }
 
-    void rowsShowTheDevicesMaps_data() { addTransports(); }
+    void rowsShowTheDevicesMaps_data() { EmulatedDevice::addTransportRows(); }
     void rowsShowTheDevicesMaps()
     {
         const QByteArray image = TempoFiles::image(deviceSet());
@@ -169,7 +138,7 @@ private slots:
         QVERIFY(mDialogs->texts().isEmpty());
     }
 
-    void syncStoresTheRows_data() { addTransports(); }
+    void syncStoresTheRows_data() { EmulatedDevice::addTransportRows(); }
     void syncStoresTheRows()
     {
         QVERIFY(startDevice(DeviceEmulator::blankTempoMap()));
@@ -182,7 +151,7 @@ private slots:
         QCOMPARE(mDialogs->texts(), QStringList{kSuccess});
     }
 
-    void refusedPageIsSentAgain_data() { addTransports(); }
+    void refusedPageIsSentAgain_data() { EmulatedDevice::addTransportRows(); }
     void refusedPageIsSentAgain()
     {
         QVERIFY(startDevice(DeviceEmulator::blankTempoMap(), 1));
@@ -194,7 +163,7 @@ private slots:
         QCOMPARE(deviceImage(), TempoFiles::image(rows()));
     }
 
-    void clearAllEmptiesBoth_data() { addTransports(); }
+    void clearAllEmptiesBoth_data() { EmulatedDevice::addTransportRows(); }
     void clearAllEmptiesBoth()
     {
         QVERIFY(startDevice(TempoFiles::image(deviceSet())));
@@ -205,7 +174,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(deviceImage(), DeviceEmulator::blankTempoMap(), kDeviceMs);
     }
 
-    void backupSavedAndLoadedAgain_data() { addTransports(); }
+    void backupSavedAndLoadedAgain_data() { EmulatedDevice::addTransportRows(); }
     void backupSavedAndLoadedAgain()
     {
         QVERIFY(startDevice(TempoFiles::image(deviceSet())));

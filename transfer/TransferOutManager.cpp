@@ -28,6 +28,7 @@ TransferOutManager::TransferOutManager(QObject* parent)
 {
     qRegisterMetaType<TransferBuffer*>("TransferBuffer*");
     mTimeout->setSingleShot(true);
+    mTimeout->setTimerType(Qt::PreciseTimer);
     connect(mTimeout, &QTimer::timeout, this, &TransferOutManager::OnTimeout);
     connect(mWorker, &TransferThread::packetSent, this, &TransferOutManager::onPacketSent,
             Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 // Under Xvfb (xvfb-run -a) the window is shown for real before it is grabbed.
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
+#include "common/Log.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoWidget.h"
@@ -67,6 +68,7 @@ static TempoMapImage sampleMaps()
 
 int main(int argc, char* argv[])
 {
+    Log::installPlainLines();
     applicationClass app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);

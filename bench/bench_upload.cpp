@@ -1,0 +1,208 @@
+// The utility's own time per page of an upload over the in-process link to
+// the emulated device, with no latency added: from the device's
+// acknowledgement of a page reaching the decoder to the last packet of the
+// next page handed to the port service.
+//   qvn-upload-bench [ROUNDS]
+// Prints median, 90th percentile and maximum per page for a full tempo map
+// (4320 bytes) and a 1 MiB firmware image; exits 1 when a median is above
+// 0.5 ms.
+#include "common/Dialogs.h"
+#include "emulator/DeviceEmulator.h"
+#include "emulator/EmulatorLink.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/FileManager.h"
+#include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
+#include "firmware/FirmwareImage.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// Outcome boxes are answered at once and remembered.
+class Answers : public Dialogs::Handler
+{
+public:
+    Dialogs::Answer answer(const Dialogs::Prompt& prompt) override
+    {
+        last = prompt.text;
+        Dialogs::Answer answer;
+        answer.accepted = true;
+        return answer;
+    }
+    QString last;
+};
+
+// The link, with the time the last packet of each page was handed over.
+class TimedLink : public EmulatorLink
+{
+public:
+    explicit TimedLink(DeviceEmulator& device)
+        : EmulatorLink(device)
+    {
+    }
+    void sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool rethrow) override
+    {
+        EmulatorLink::sendSysEx(bytes, length, rethrow);
+        std::uint16_t number = 0;
+        if (length > 11 && (bytes[7] == CMD_FIRMWARE_PAGE_DATA || bytes[7] == CMD_TEMPOMAP_PAGE_DATA)
+            && SysEx::parsePacketNumber(bytes, int(length), number) && number == SysEx::LAST_PACKET_ID) {
+            std::lock_guard<std::mutex> guard(lock);
+            lastPackets.push_back(Clock::now());
+        }
+    }
+    std::mutex lock;
+    std::vector<Clock::time_point> lastPackets;
+};
+
+struct Result
+{
+    std::vector<double> pageMs;
+    bool completed = false;
+};
+
+Result upload(bool firmware, const QString& firmwarePath, Answers& answers)
+{
+    DeviceEmulatorOptions options;
+    options.bootMode = firmware;
+    DeviceEmulator device(options);
+    TimedLink link(device);
+    link.openPortsByName(QStringLiteral("QuavrintSYNC"), QStringLiteral("QuavrintSYNC"));
+
+    FileManager files;
+    TransferOutManager out;
+    TransferInManager in;
+    QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &out, &TransferOutManager::OnSigSysExCommandAck,
+                     Qt::QueuedConnection);
+    QObject::connect(&in, &TransferInManager::sigOnSysExCommandNack, &out,
+                     &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
+    std::mutex ackLock;
+    std::vector<Clock::time_point> pageAcks;
+    // On the link's thread, as the decoder announces the answer.
+    QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &in,
+                     [&](TransferBuffer* body) {
+                         if (body->size() > 0 && body->at(0) == CMD_REQUEST_NEXT_PAGE) {
+                             std::lock_guard<std::mutex> guard(ackLock);
+                             pageAcks.push_back(Clock::now());
+                         }
+                     },
+                     Qt::DirectConnection);
+
+    out.sendConnectRequest();
+    QDeadlineTimer deadline(5000);
+    while (!out.isConnected() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    link.waitForDeliveries(2000);
+    QCoreApplication::processEvents();
+    {
+        std::lock_guard<std::mutex> guard(link.lock);
+        link.lastPackets.clear();
+    }
+
+    answers.last.clear();
+    if (firmware) {
+        files.startFirmwareUpload(firmwarePath);
+    } else {
+        QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
+        for (int i = 0; i < 1024; ++i)
+            records[i % 9].items << TempoMapItems::pack(0x42, 255, std::uint16_t(12000 + i));
+        for (TempoSlotRecord& record : records)
+            record.name = TempoMapStore::nameField(QStringLiteral("song"));
+        auto* store = new TempoMapStore;
+        store->buildFromSlots(records);
+        store->writeTemporaryFile();
+        files.startTempoMapUpload(store);
+    }
+    deadline.setRemainingTime(120000);
+    while (answers.last.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    Result result;
+    result.completed = answers.last.contains(QLatin1String("successful"));
+    std::lock_guard<std::mutex> guard(link.lock);
+    std::lock_guard<std::mutex> ackGuard(ackLock);
+    // The answer to page k is followed by the last packet of page k + 1.
+    for (std::size_t k = 0; k < pageAcks.size() && k + 1 < link.lastPackets.size(); ++k)
+        result.pageMs.push_back(
+            std::chrono::duration<double, std::milli>(link.lastPackets[k + 1] - pageAcks[k]).count());
+    return result;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::size_t(fraction * double(values.size() - 1) + 0.5)];
+}
+
+QString firmwareImage(const QString& dir)
+{
+    QByteArray data(1024 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 31 + (i >> 10)) & 0xFF);
+    QByteArray image("quavrint");
+    char word[4];
+    qToLittleEndian(FirmwareImage::imageCrc(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                            std::size_t(data.size())),
+                    word);
+    image.append(word, 4);
+    image.append(4, '\0');
+    image.append(data);
+    const QString path = dir + QStringLiteral("/bench.bin");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(image);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    Answers answers;
+    Dialogs::setHandler(&answers);
+    QTemporaryDir dir;
+    const QString image = firmwareImage(dir.path());
+
+    bool ok = true;
+    const struct
+    {
+        const char* name;
+        bool firmware;
+    } kinds[] = {{"tempo map, 4320 bytes", false}, {"firmware, 1 MiB", true}};
+    for (const auto& kind : kinds) {
+        std::vector<double> all;
+        bool completed = true;
+        for (int round = 0; round < rounds; ++round) {
+            const Result result = upload(kind.firmware, image, answers);
+            completed = completed && result.completed;
+            all.insert(all.end(), result.pageMs.begin(), result.pageMs.end());
+        }
+        const double median = percentile(all, 0.5);
+        std::printf("%-24s pages timed %5zu  median %.3f ms  p90 %.3f ms  max %.3f ms  %s\n", kind.name,
+                    all.size(), median, percentile(all, 0.9), all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()),
+                    completed ? "completed" : "NOT COMPLETED");
+        ok = ok && completed && !all.empty() && median <= 0.5;
+    }
+    Dialogs::setHandler(nullptr);
+    std::printf("goal: median per page <= 0.5 ms: %s\n", ok ? "met" : "MISSED");
+    return ok ? 0 : 1;
+}

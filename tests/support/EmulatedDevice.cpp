@@ -1,0 +1,148 @@
+#include "support/EmulatedDevice.h"
+
+#include "emulator/EmulatorLink.h"
+#include "midi/MIDICommsFactory.h"
+#include "support/EmulatorProcess.h"
+#include "support/JackServer.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+std::unique_ptr<JackServer>& sharedJack()
+{
+    static std::unique_ptr<JackServer> jack;
+    return jack;
+}
+
+} // namespace
+
+EmulatedDevice::EmulatedDevice(Transport transport)
+    : mTransport(transport)
+{
+}
+
+EmulatedDevice::~EmulatedDevice()
+{
+    MIDICommsFactory::setMaker({});
+    mProcess.reset();
+}
+
+void EmulatedDevice::addTransportRows()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::newRow("in-process link") << Transport::InProcess;
+    QTest::newRow("JACK") << Transport::Jack;
+}
+
+void EmulatedDevice::stopJack()
+{
+    sharedJack().reset();
+}
+
+QStringList EmulatedDevice::commandLine() const
+{
+    QStringList args;
+    if (mOptions.bootMode)
+        args << "--boot";
+    args << "--firmware" << DeviceEmulatorOptions::versionText(mOptions.firmware);
+    args << "--hardware" << DeviceEmulatorOptions::versionText(mOptions.hardware);
+    if (mOptions.refusePage >= 0)
+        args << "--refuse-page" << QString::number(mOptions.refusePage);
+    if (mOptions.silentAfterPage >= 0)
+        args << "--silent-after-page" << QString::number(mOptions.silentAfterPage);
+    if (mOptions.neverAnswer)
+        args << "--never-answer";
+    if (mOptions.connectOnly)
+        args << "--connect-only";
+    if (mOptions.malformedDownload)
+        args << "--malformed-download";
+    if (mOptions.foreignBurst)
+        args << "--foreign-burst";
+    if (mOptions.latencyMs > 0)
+        args << "--latency" << QString::number(mOptions.latencyMs);
+    return args;
+}
+
+bool EmulatedDevice::start(const DeviceEmulatorOptions& options)
+{
+    mOptions = options;
+    if (mTransport == Transport::InProcess) {
+        mEmulator = std::make_unique<DeviceEmulator>(options);
+        MIDICommsFactory::setMaker(EmulatorLink::maker(*mEmulator));
+        return true;
+    }
+    std::unique_ptr<JackServer>& jack = sharedJack();
+    if (!jack) {
+        jack = std::make_unique<JackServer>();
+        if (!jack->start()) {
+            mError = jack->output();
+            jack.reset();
+            return false;
+        }
+    }
+    QStringList args = commandLine();
+    if (!options.tempoMap.isEmpty()) {
+        const QString path = mDir.filePath("device.qvn");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(options.tempoMap) != options.tempoMap.size()) {
+            mError = "cannot write " + path;
+            return false;
+        }
+        file.close();
+        args << "--tempomap" << path;
+    }
+    mProcess = std::make_unique<EmulatorProcess>();
+    return mProcess->start(args);
+}
+
+void EmulatedDevice::unplug()
+{
+    if (mEmulator)
+        mEmulator->setPluggedIn(false);
+    if (mProcess)
+        mProcess->stop();
+}
+
+bool EmulatedDevice::plugIn()
+{
+    if (mEmulator) {
+        mEmulator->setPluggedIn(true);
+        return true;
+    }
+    if (!mProcess)
+        return false;
+    // A new process takes over the state of the one that went away.
+    auto next = std::make_unique<EmulatorProcess>(mProcess->stateDir());
+    const bool started = next->start(commandLine());
+    mProcess.swap(next);
+    mRetired.push_back(std::move(next));
+    return started;
+}
+
+QByteArray EmulatedDevice::tempoMapImage() const
+{
+    return mEmulator ? mEmulator->tempoMapImage() : mProcess ? mProcess->tempoMapImage() : QByteArray();
+}
+
+QByteArray EmulatedDevice::firmwareImage() const
+{
+    return mEmulator ? mEmulator->firmwareImage() : mProcess ? mProcess->firmwareImage() : QByteArray();
+}
+
+std::vector<DeviceEmulator::Message> EmulatedDevice::received() const
+{
+    if (mEmulator)
+        return mEmulator->received();
+    std::vector<DeviceEmulator::Message> messages;
+    if (mProcess)
+        for (const QByteArray& message : mProcess->receivedMessages())
+            messages.emplace_back(message.begin(), message.end());
+    return messages;
+}
+
+QString EmulatedDevice::output() const
+{
+    return mProcess ? mError + mProcess->output() : mError;
+}

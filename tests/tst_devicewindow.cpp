@@ -1,0 +1,286 @@
+// The whole window against the emulated device, over the in-process link and
+// over JACK: the handshake as the user sees it, the download of the device's
+// maps, boot mode and firmware updates with their faults, an unplugged device
+// and its return.
+#include "app/QuavrintSync.h"
+#include "app/applicationClass.h"
+#include "midi/MIDIComms.h"
+#include "support/DeviceMessages.h"
+#include "support/EmulatedDevice.h"
+#include "support/FirmwareFiles.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SentPages.h"
+#include "support/TempoFiles.h"
+#include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+typedef EmulatedDevice::Transport Transport;
+using DeviceMessages::Message;
+
+namespace {
+
+const int kDeviceMs = 15000;
+const QString kOffline = QStringLiteral("Quavrint Sync is offline - please connect QVN");
+
+QList<int> codesOf(const std::vector<Message>& messages)
+{
+    QList<int> codes;
+    for (const Message& message : messages)
+        codes << (message.size() > 7 ? int(message[7]) : -1);
+    return codes;
+}
+
+} // namespace
+
+class DeviceWindowTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    std::unique_ptr<EmulatedDevice> mDevice;
+    ScriptedDialogs* mDialogs = nullptr;
+    QuavrintSync* mWindow = nullptr;
+
+    bool startDevice(const DeviceEmulatorOptions& options)
+    {
+        QFETCH(Transport, transport);
+        mDevice = std::make_unique<EmulatedDevice>(transport);
+        const bool started = mDevice->start(options);
+        if (!started)
+            qWarning("%s", qPrintable(mDevice->output()));
+        return started;
+    }
+    void showWindow()
+    {
+        mWindow = new QuavrintSync;
+        mWindow->show();
+    }
+    // Waits until the device's mode decided the page that shows.
+    bool waitForPage()
+    {
+        const bool shown = QTest::qWaitFor([this] { return tabs()->count() == 1; }, kDeviceMs);
+        if (!shown)
+            qWarning("the emulator said:\n%s", qPrintable(mDevice->output()));
+        return shown;
+    }
+    QString info() const { return mWindow->findChild<QLabel*>("mInfoLabel")->text(); }
+    QTabWidget* tabs() const { return mWindow->findChild<QTabWidget*>("tabWidget"); }
+    QWidget* firmwarePage() const { return mWindow->findChild<QWidget*>("mFirmware"); }
+    QProgressDialog* progress() const { return mWindow->findChild<QProgressDialog*>(); }
+    QPushButton* button(QWidget* parent, const char* name) const { return parent->findChild<QPushButton*>(name); }
+
+    // Loads a firmware image of `dataBytes` on the firmware page and confirms.
+    QByteArray updateFirmware(int dataBytes)
+    {
+        const QByteArray data = FirmwareFiles::dataOf(dataBytes);
+        mDialogs->answerFile(FirmwareFiles::write(mDir.path(), "update.bin", FirmwareFiles::image(data)));
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(button(firmwarePage(), "mLoadButton"), Qt::LeftButton);
+        return data;
+    }
+    bool waitForText(const QString& text)
+    {
+        return QTest::qWaitFor([&] { return mDialogs->texts().contains(text); }, kDeviceMs);
+    }
+
+private slots:
+    void init() { mDialogs = new ScriptedDialogs; }
+    void cleanup()
+    {
+        delete mWindow;
+        mWindow = nullptr;
+        mDevice.reset();
+        delete mDialogs;
+    }
+    void cleanupTestCase() { EmulatedDevice::stopJack(); }
+
+    void handshakeAndDownload_data() { EmulatedDevice::addTransportRows(); }
+    void handshakeAndDownload()
+    {
+        // 224 + 2400 bytes: the device's maps arrive as three pages.
+        const QVector<TempoSlotRecord> set = TempoFiles::nineSlots(
+            {{0, TempoFiles::record(TempoFiles::fullItems(500), "Tour", true, 2)},
+             {5, TempoFiles::record(TempoFiles::fullItems(100), "Encore")}});
+        DeviceEmulatorOptions options;
+        options.tempoMap = TempoFiles::image(set);
+        QCOMPARE(options.tempoMap.size(), 2624);
+        QVERIFY(startDevice(options));
+
+        QList<QByteArray> images;
+        showWindow();
+        connect(TransferInManager::instance(), &TransferInManager::sigTempoMapReceived, this,
+                [&](TempoMapImage image) {
+                    images << QByteArray(reinterpret_cast<const char*>(image->data()), image->size());
+                });
+        // On a busy JACK server a new client is refused now and then; the poll
+        // then opens the ports at its next tick.
+        QFETCH(Transport, transport);
+        if (transport == Transport::InProcess)
+            QCOMPARE(info(), kOffline);
+        QVERIFY(waitForPage());
+        QTRY_COMPARE_WITH_TIMEOUT(images.size(), 1, kDeviceMs);
+        QCOMPARE(images.at(0), options.tempoMap);
+
+        QTRY_COMPARE(info(), QStringLiteral("Quavrint Sync --- Hardware version : 1.00.00 Firmware version : 1.01.03 \n"
+                                            "Desktop Loader Version : 1.1.01"));
+        QVERIFY(mWindow->menuBar()->isHidden());
+        QCOMPARE(mWindow->windowTitle(), QStringLiteral("QuavrintSYNC : Tempo Map Loader"));
+        QCOMPARE(tabs()->widget(0)->objectName(), QStringLiteral("mTempo"));
+        QVERIFY(!mWindow->isOldFirmware());
+
+        // What the device heard: the handshake, the questions in order, then
+        // one acknowledgement per page in the exact bytes.
+        QTRY_VERIFY_WITH_TIMEOUT(codesOf(mDevice->received()).size() >= 8, kDeviceMs);
+        std::vector<Message> heard = mDevice->received();
+        // Probes of poll ticks before the device answered come first.
+        while (heard.size() > 1 && heard[1][7] == CMD_CONNECT)
+            heard.erase(heard.begin());
+        QCOMPARE(int(heard.size()), 8);
+        QCOMPARE(codesOf(heard).mid(0, 5), (QList<int>{CMD_CONNECT, CMD_REQUEST_BOOTMODE, CMD_REQUEST_FIRMWARE_VERSION,
+                                                       CMD_REQUEST_HARDWARE_VERSION, CMD_REQUEST_TEMPOMAP}));
+        QCOMPARE(heard[5], DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7"));
+        QCOMPARE(heard[6], DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7"));
+        QCOMPARE(heard[7], DeviceMessages::fromHex("F0 00 40 70 01 03 00 04 7F 7F 00 00 F7"));
+        QVERIFY(mDialogs->texts().isEmpty());
+    }
+
+    void oldFirmwareWarns_data() { EmulatedDevice::addTransportRows(); }
+    void oldFirmwareWarns()
+    {
+        DeviceEmulatorOptions options;
+        QVERIFY(DeviceEmulatorOptions::parseVersion("1.01.02", options.firmware));
+        QVERIFY(startDevice(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        QVERIFY(waitForText("Please upgrade the firmware on your QVN to support the new TempoMap format \n"
+                            "[sync] and [load] will be disabled"));
+        QVERIFY(mWindow->isOldFirmware());
+        QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
+        QVERIFY(!button(tempo, "mSyncButton")->isEnabled());
+        QVERIFY(!button(tempo, "mLoadButton")->isEnabled());
+    }
+
+    void firmwareUpdate_data() { EmulatedDevice::addTransportRows(); }
+    void firmwareUpdate()
+    {
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.refusePage = -1;
+        QVERIFY(startDevice(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        QCOMPARE(mWindow->windowTitle(), QStringLiteral("QuavrintSYNC : Firmware Loader"));
+        QCOMPARE(tabs()->widget(0), firmwarePage());
+        QVERIFY(!codesOf(mDevice->received()).contains(CMD_REQUEST_TEMPOMAP));
+
+        QSignalSpy values(TransferOutManager::instance(), &TransferOutManager::setProgressValue);
+        const QByteArray data = updateFirmware(5000);
+        QVERIFY(waitForText("QVN firmware update successful"));
+        QCOMPARE(mDevice->firmwareImage(), data);
+        // The dialog is closed by the device's final answer, not before.
+        QVERIFY(!values.isEmpty());
+        for (int i = 0; i + 1 < values.size(); ++i)
+            QVERIFY(values.at(i).at(0).toInt() < 100);
+        QCOMPARE(values.last().at(0).toInt(), 100);
+        QTRY_VERIFY(!progress()->isVisible());
+
+        const QList<SentPage> pages = sentPages(mDevice->received());
+        QCOMPARE(pages.size(), 5);
+        for (int p = 0; p < 5; ++p) {
+            QCOMPARE(pages[p].kind, int(CMD_FIRMWARE_PAGE_HEADER));
+            QCOMPARE(pages[p].page, p);
+            QCOMPARE(pages[p].lastPage, 4);
+            QCOMPARE(pages[p].bytes, data.mid(p * 1024, 1024));
+        }
+        QVERIFY(button(firmwarePage(), "mUpdateButton")->isEnabled());
+    }
+
+    void refusedFirmwarePage_data() { EmulatedDevice::addTransportRows(); }
+    void refusedFirmwarePage()
+    {
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.refusePage = 1;
+        QVERIFY(startDevice(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        const QByteArray data = updateFirmware(3000);
+        QVERIFY(waitForText("QVN firmware update successful"));
+        QCOMPARE(mDevice->firmwareImage(), data);
+        QList<int> order;
+        for (const SentPage& page : sentPages(mDevice->received()))
+            order << page.page;
+        QCOMPARE(order, (QList<int>{0, 1, 1, 2}));
+    }
+
+    void silentDevice_data() { EmulatedDevice::addTransportRows(); }
+    void silentDevice()
+    {
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.silentAfterPage = 0;
+        QVERIFY(startDevice(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        QElapsedTimer clock;
+        clock.start();
+        updateFirmware(3000);
+        QVERIFY(waitForText("QVN transfer timed out"));
+        QVERIFY(clock.elapsed() >= TransferOutManager::kPageTimeoutMs);
+        QTRY_VERIFY(!progress()->isVisible());
+        QVERIFY(!mDialogs->texts().contains("QVN firmware update successful"));
+
+        // Nothing is held any more: "Update" sends nothing.
+        QTest::qWait(300);
+        const std::size_t heard = mDevice->received().size();
+        QTest::mouseClick(button(firmwarePage(), "mUpdateButton"), Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(mDevice->received().size(), heard);
+        QCOMPARE(mDialogs->texts().size(), 2); // the question and the time-out
+    }
+
+    void unplugAndComeBack_data() { EmulatedDevice::addTransportRows(); }
+    void unplugAndComeBack()
+    {
+        QVERIFY(startDevice(DeviceEmulatorOptions()));
+        showWindow();
+        QVERIFY(waitForPage());
+
+        mDevice->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(tabs()->count() == 0, QuavrintSync::kPollIntervalMs + 1000);
+        QCOMPARE(MIDIComms::instance(), nullptr); // the tick destroyed the service
+        QCOMPARE(info(), QStringLiteral("Quavrint Sync MIDI ports are not connected"));
+        QCOMPARE(mWindow->windowTitle(), QStringLiteral("QuavrintSYNC : Tempo Map Loader"));
+
+        // Back: the utility finds it by itself within two poll ticks.
+        QVERIFY2(mDevice->plugIn(), qPrintable(mDevice->output()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitForPage());
+        QVERIFY2(clock.elapsed() <= 2 * QuavrintSync::kPollIntervalMs + 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(tabs()->widget(0)->objectName(), QStringLiteral("mTempo"));
+        QVERIFY(MIDIComms::instance());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    applicationClass app(argc, argv);
+    DeviceWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_devicewindow.moc"
