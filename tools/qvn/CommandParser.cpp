@@ -52,11 +52,8 @@ bool CommandParser::parse(const QStringList& arguments, int files, const QString
                                             : QStringLiteral("give exactly one %1").arg(what));
         return false;
     }
-    if (mParser.isSet(QStringLiteral("verbose"))) {
-        // The log's own plain lines, without the category in front.
-        qSetMessagePattern(QStringLiteral("%{message}"));
+    if (mParser.isSet(QStringLiteral("verbose")))
         QLoggingCategory::setFilterRules(QStringLiteral("qvn.debug=true"));
-    }
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "FileCommands.h"
 #include "ToolApplication.h"
 
+#include "common/Log.h"
+
 #include <QLoggingCategory>
 
 #include <functional>
@@ -53,6 +55,7 @@ QString usage()
 
 int main(int argc, char* argv[])
 {
+    Log::installPlainLines();
     ToolApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvn"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.01"));
