@@ -15,7 +15,6 @@ QvnRun run(const QStringList& arguments, const Options& options)
 {
     QvnRun result;
     QProcess process;
-    process.setProcessEnvironment(options.environment);
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
     process.start(program(), arguments);

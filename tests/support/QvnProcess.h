@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
-// Runs the command-line tool built beside the tests ($QVN_BIN_DIR/tools/qvn/qvn)
-// and collects what it printed.
+// Runs the command-line tool built beside the tests ($QVN_BIN_DIR/tools/qvn/qvn),
+// in this process's environment, and collects what it printed.
 struct QvnRun
 {
     int exitCode = -1; // -1 when it did not start, crashed or was stopped
@@ -19,7 +18,6 @@ namespace QvnProcess {
 struct Options
 {
     QString workingDirectory;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     int timeoutMs = 60000;
 };
 

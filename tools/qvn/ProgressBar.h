@@ -12,8 +12,6 @@ class ProgressBar : public QObject
 public:
     explicit ProgressBar(QObject* parent = nullptr);
 
-    void setEnabled(bool enabled) { mEnabled = enabled; }
-
 public slots:
     void start(QString text);
     void setValue(int value);
@@ -21,7 +19,7 @@ public slots:
 private:
     void draw();
 
-    bool mEnabled;
+    const bool mEnabled;
     bool mRunning = false;
     QString mText;
     int mValue = 0;
