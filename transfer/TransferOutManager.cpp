@@ -22,7 +22,7 @@ TransferOutManager::TransferOutManager(QObject* parent)
     , mProgressConfirmed(0)
     , mConnected(false)
     , mTransferMode(TRANSFER_NONE)
-    , mTempoMapCapacity(4096)
+    , mTempoMapCapacity(kTempoMapCapacity)
     , mTransferActive(false)
     , mGeneration(0)
 {

@@ -24,6 +24,9 @@ public:
     enum TransferMode { TRANSFER_NONE = 0, TRANSFER_FIRMWARE = 1, TRANSFER_TEMPOMAP = 2 };
 
     static constexpr int kPageTimeoutMs = 2000;
+    // Bytes of tempo-map items the device holds over all nine slots, the
+    // image header not counted.
+    static constexpr int kTempoMapCapacity = 4096;
 
     explicit TransferOutManager(QObject* parent = nullptr);
     ~TransferOutManager() override;

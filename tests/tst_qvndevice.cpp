@@ -1,0 +1,429 @@
+// The device commands of the command-line tool, through the real executable,
+// against quavrint-emulator over a JACK server with the dummy driver:
+// ports, info, backup, sync, clear and update, with a refused page, a device
+// that falls silent and one that never answers.
+
+#include "support/EmulatorProcess.h"
+#include "support/FirmwareFiles.h"
+#include "support/JackServer.h"
+#include "support/QvnFixtures.h"
+#include "support/QvnProcess.h"
+
+#include "tempo/TempoMapStore.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace QvnFixtures;
+
+namespace {
+
+// Slot 1: the worked example with count-in 2 and loop on; slot 3: four bars.
+QByteArray smallSet()
+{
+    return imageV2({entry(0, 8, "Song", 0x82), entry(0, 0, "empty", 0), entry(8, 4, "Four", 0)},
+                   QByteArray("\x42\x08\xE0\x2E" "\x42\x08\x10\x27" "\x42\x04\xE0\x2E", 12));
+}
+
+// 1000 items in slot 2: an image of 4224 bytes, five pages.
+QByteArray fivePageSet()
+{
+    QByteArray data;
+    for (int i = 0; i < 1000; ++i)
+        data += i % 2 ? QByteArray("\x42\x01\x10\x27", 4) : QByteArray("\x42\x01\xE0\x2E", 4);
+    return imageV2({entry(0, 0, "empty", 0), entry(0, 4000, "Long Song", 0x03)}, data);
+}
+
+bool allSlotsEmpty(const QByteArray& image)
+{
+    TempoMapStore store;
+    if (!store.loadFromReceived(reinterpret_cast<const std::uint8_t*>(image.constData()), image.size()))
+        return false;
+    for (const StoredSlot& slot : store.storedSlots())
+        if (!slot.items.isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestQvnDevice : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        return FirmwareFiles::write(mFiles.path(), name, bytes);
+    }
+    bool startEmulator(const QStringList& options)
+    {
+        const bool started = mEmulator->start(options);
+        if (!started)
+            qWarning() << mEmulator->output();
+        return started;
+    }
+    static QvnRun qvn(const QStringList& arguments)
+    {
+        const QvnRun run = QvnProcess::run(arguments);
+        if (run.exitCode != 0)
+            qInfo().noquote() << "qvn" << arguments.join(' ') << "exited with" << run.exitCode << ":" << run.err;
+        return run;
+    }
+
+    QTemporaryDir mFiles;
+    JackServer mJack;
+    std::unique_ptr<EmulatorProcess> mEmulator;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mFiles.isValid());
+        QVERIFY2(mJack.start(), qPrintable(mJack.output()));
+    }
+    void init()
+    {
+        mEmulator = std::make_unique<EmulatorProcess>();
+    }
+    void cleanup()
+    {
+        mEmulator.reset();
+        // The server drops a finished client's ports a little later; the next
+        // test's tool must not find them.
+        QVERIFY(EmulatorProcess::waitForDevicePorts(false));
+    }
+    void cleanupTestCase()
+    {
+        mJack.stop();
+    }
+
+    void portsMarkTheDevice()
+    {
+        QVERIFY(startEmulator({}));
+        const QvnRun text = qvn({"ports"});
+        QCOMPARE(text.exitCode, 0);
+        const QStringList lines = QvnProcess::lines(text.out);
+        QCOMPARE(lines.value(0), QString("MIDI back end: jack"));
+        QVERIFY2(lines.contains("MIDI inputs:") && lines.contains("MIDI outputs:"), qPrintable(text.out));
+        QCOMPARE(lines.filter(QRegularExpression("^  \\d+ QuavrintSYNC \\(device\\)$")).size(), 2);
+
+        const QvnRun json = qvn({"ports", "--json"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject listing = QvnProcess::json(json.out);
+        for (const char* direction : {"inputs", "outputs"}) {
+            const QJsonArray ports = listing.value(direction).toArray();
+            const auto device = std::find_if(ports.begin(), ports.end(), [](const QJsonValue& port) {
+                return port.toObject().value("device").toBool();
+            });
+            QVERIFY2(device != ports.end(), direction);
+            QCOMPARE(device->toObject().value("name").toString(), QString("QuavrintSYNC"));
+        }
+    }
+
+    void infoTellsModeVersionsAndMaps_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("maps");
+        QTest::newRow("normal mode") << QStringList{"--hardware", "1.02.00"}
+                                     << QStringList{"mode: normal", "hardware: 1.02.00", "firmware: 1.01.03",
+                                                    "old firmware: no"}
+                                     << true;
+        QTest::newRow("firmware too old for the tempo-map format")
+            << QStringList{"--firmware", "1.01.02"}
+            << QStringList{"mode: normal", "hardware: 1.00.00", "firmware: 1.01.02",
+                           "old firmware: yes, too old for the current tempo-map format"}
+            << true;
+        QTest::newRow("boot mode") << QStringList{"--boot", "--firmware", "0.09.01"}
+                                   << QStringList{"mode: boot", "hardware: 1.00.00", "firmware: 0.09.01",
+                                                  "old firmware: no"}
+                                   << false;
+    }
+    void infoTellsModeVersionsAndMaps()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, maps);
+        QVERIFY(startEmulator(options + QStringList{"--tempomap", write("set.qvn", smallSet())}));
+
+        const QvnRun text = qvn({"info"});
+        QCOMPARE(text.exitCode, 0);
+        const QStringList printed = QvnProcess::lines(text.out);
+        QCOMPARE(printed.mid(0, 4), lines);
+        if (maps) {
+            QCOMPARE(printed.value(4), QString("version 2"));
+            QCOMPARE(printed.value(5), QString("slot 1 \"Song\" count-in 2 loop on (2 runs, 16 bars)"));
+        } else {
+            QCOMPARE(printed.size(), 4);
+        }
+
+        const QvnRun json = qvn({"info", "--json"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject state = QvnProcess::json(json.out);
+        QCOMPARE(state.value("mode").toString(), lines[0].mid(6));
+        QCOMPARE(state.value("hardware").toString(), lines[1].mid(10));
+        QCOMPARE(state.value("firmware").toString(), lines[2].mid(10));
+        QCOMPARE(state.value("oldFirmware").toBool(), lines[3] != "old firmware: no");
+        if (maps) {
+            const QJsonArray slotArray = state.value("maps").toObject().value("slots").toArray();
+            QCOMPARE(slotArray.size(), 9);
+            QCOMPARE(slotArray.at(2).toObject().value("name").toString(), QString("Four"));
+        } else {
+            QVERIFY(state.value("maps").isNull());
+        }
+    }
+
+    // The device's image comes back as "Save File" writes the rows it fills:
+    // the same bytes for a set the utility wrote; empty slots named "empty",
+    // count-ins of at most 8, and no count-in or loop from a version-1 set.
+    void backupWritesWhatTheRowsWouldSave_data()
+    {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("a set the utility wrote") << smallSet() << smallSet();
+        QTest::newRow("a set of five pages") << fivePageSet() << fivePageSet();
+        QTest::newRow("odd names and flags")
+            << imageV2({entry(0, 4, "One", 0x8F), entry(0, 0, "", 0x85)}, QByteArray("\x42\x04\xE0\x2E", 4))
+            << imageV2({entry(0, 4, "One", 0x88), entry(0, 0, "empty", 0x85)}, QByteArray("\x42\x04\xE0\x2E", 4));
+        QTest::newRow("version 1") << imageV1({legacyEntry(0, 0, "x"), legacyEntry(0, 4, "Old")},
+                                              QByteArray("\x63\x05\x10\x27", 4))
+                                   << imageV2({entry(0, 0, "empty", 0), entry(0, 4, "Old", 0)},
+                                              QByteArray("\x63\x05\x10\x27", 4));
+    }
+    void backupWritesWhatTheRowsWouldSave()
+    {
+        QFETCH(QByteArray, held);
+        QFETCH(QByteArray, saved);
+        QVERIFY(startEmulator({"--tempomap", write("held.qvn", held)}));
+        const QString out = mFiles.filePath("backup.qvn");
+        const QvnRun run = qvn({"backup", "-o", out});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith(out + ": "), qPrintable(run.err));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().toHex(' '), saved.toHex(' '));
+    }
+
+    void backupOfAnEmptyDeviceWritesNothing()
+    {
+        QVERIFY(startEmulator({}));
+        const QString out = write("backup.qvn", "kept");
+        const QvnRun run = qvn({"backup", "-o", out});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("The Quavrint Sync holds no tempo maps: nothing was written\n"));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+
+    void syncSendsTheBackup_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("set");
+        QTest::newRow("one page") << QStringList{} << smallSet();
+        QTest::newRow("five pages, the third refused once and sent again")
+            << QStringList{"--refuse-page", "2"} << fivePageSet();
+    }
+    void syncSendsTheBackup()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, set);
+        QVERIFY(startEmulator(options));
+        const QvnRun run = qvn({"sync", write("set.qvn", set)});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString("Tempo Map transfer successful\n"));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(mEmulator->tempoMapImage().toHex(' '), set.toHex(' '));
+    }
+
+    void syncFailuresLeaveTheDeviceAsItWas_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("silent after the second page") << QStringList{"--silent-after-page", "1"}
+                                                      << "QVN transfer timed out\n";
+        QTest::newRow("boot mode") << QStringList{"--boot"}
+                                   << "The Quavrint Sync is in boot mode (firmware loader): tempo maps can be sent "
+                                      "in normal mode only\n";
+        QTest::newRow("old firmware") << QStringList{"--firmware", "1.01.02"}
+                                      << "Please upgrade the firmware on your QVN to support the new TempoMap "
+                                         "format (firmware 1.01.02): sync is disabled\n";
+    }
+    void syncFailuresLeaveTheDeviceAsItWas()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        QVERIFY(startEmulator(options + QStringList{"--tempomap", write("held.qvn", smallSet())}));
+        const QByteArray before = mEmulator->tempoMapImage();
+        const QvnRun run = qvn({"sync", write("set.qvn", fivePageSet())});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, message);
+        QCOMPARE(mEmulator->tempoMapImage(), before);
+    }
+
+    void syncRefusesBadBackupsBeforeTalking_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged") << smallSet().left(100)
+                                 << "The file is not a Quavrint Sync tempo map backup, or it is damaged";
+        QTest::newRow("no tempo map") << imageV2({}, QByteArray()) << "The backup file holds no tempo map";
+        QByteArray tooLarge;
+        for (int i = 0; i < 1025; ++i)
+            tooLarge += QByteArray("\x42\x01\xE0\x2E", 4);
+        QTest::newRow("above the capacity")
+            << imageV2({entry(0, 4100, "Long", 0)}, tooLarge)
+            << "The tempo maps take 4100 bytes, more than the 4096 bytes the device holds";
+    }
+    void syncRefusesBadBackupsBeforeTalking()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QVERIFY(startEmulator({}));
+        const QString path = write("bad.qvn", bytes);
+        const QvnRun run = qvn({"sync", path});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, path + ": " + message + "\n");
+        QVERIFY(mEmulator->receivedMessages().isEmpty());
+    }
+
+    void clearEmptiesTheDevice()
+    {
+        QVERIFY(startEmulator({"--tempomap", write("held.qvn", smallSet())}));
+        const QvnRun run = qvn({"clear", "--yes"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString("The tempo maps of the Quavrint Sync are cleared\n"));
+        QVERIFY(allSlotsEmpty(mEmulator->tempoMapImage()));
+    }
+
+    void clearWithoutYesAsksAndTouchesNothing()
+    {
+        QVERIFY(startEmulator({"--tempomap", write("held.qvn", smallSet())}));
+        const QvnRun run = qvn({"clear"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QString("Are you sure you want to clear all tempo maps? Not confirmed: give --yes to go "
+                                  "ahead.\n"));
+        QVERIFY(mEmulator->receivedMessages().isEmpty());
+        QCOMPARE(mEmulator->tempoMapImage(), smallSet());
+    }
+
+    void updateSendsTheFirmware()
+    {
+        QVERIFY(startEmulator({"--boot"}));
+        const QByteArray data = FirmwareFiles::dataOf(3000);
+        const QvnRun run = qvn({"update", write("fw.bin", FirmwareFiles::image(data)), "--yes"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString("QVN firmware update successful\n"));
+        QCOMPARE(mEmulator->firmwareImage(), data);
+    }
+
+    void updateFailures_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("talked");
+        const QByteArray good = FirmwareFiles::image(FirmwareFiles::dataOf(3000));
+        QTest::newRow("normal mode") << QStringList{} << good << QStringList{"--yes"} << 1
+                                     << "The Quavrint Sync is not in boot mode: start its firmware loader, then run "
+                                        "the update again\n"
+                                     << true;
+        QTest::newRow("silent after the first page")
+            << QStringList{"--boot", "--silent-after-page", "0"} << good << QStringList{"--yes"} << 1
+            << "QVN transfer timed out\nThe firmware update did not complete: the device stays in its firmware "
+               "loader; run the update again\n"
+            << true;
+        QTest::newRow("not confirmed") << QStringList{"--boot"} << good << QStringList{} << 2
+                                       << "Are you sure you want to update the QVN firmware ? Not confirmed: give "
+                                          "--yes to go ahead.\n"
+                                       << false;
+        QTest::newRow("a checksum that does not match")
+            << QStringList{"--boot"} << QByteArray(good).replace(8, 4, QByteArray(4, '\0')) << QStringList{"--yes"}
+            << 2 << "fw.bin: The file is not a QVN firmware update: checksum mismatch: stored 0x00000000, computed 0x"
+            << false;
+    }
+    void updateFailures()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, image);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(bool, talked);
+        QVERIFY(startEmulator(options));
+        QvnProcess::Options where;
+        where.workingDirectory = mFiles.path();
+        write("fw.bin", image);
+        const QvnRun run = QvnProcess::run(QStringList{"update", "fw.bin"} + arguments, where);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+        QCOMPARE(!mEmulator->receivedMessages().isEmpty(), talked);
+        QCOMPARE(mEmulator->firmwareImage(), QByteArray());
+    }
+
+    void aDeviceThatIsAbsentOrSilent_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no device") << false << QStringList{}
+                                   << "The Quavrint Sync was not found: no MIDI ports named QuavrintSYNC within 1.5 "
+                                      "seconds\n";
+        QTest::newRow("a device that never answers") << true << QStringList{"--never-answer"}
+                                                     << "The Quavrint Sync did not answer within 1.5 seconds\n";
+        QTest::newRow("a device that answers the probe only")
+            << true << QStringList{"--connect-only"} << "The Quavrint Sync did not tell its mode within 1.5 seconds\n";
+    }
+    void aDeviceThatIsAbsentOrSilent()
+    {
+        QFETCH(bool, present);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        if (present)
+            QVERIFY(startEmulator(options));
+        for (const QStringList& command :
+             {QStringList{"info"}, QStringList{"backup", "-o", mFiles.filePath("b.qvn")},
+              QStringList{"sync", write("set.qvn", smallSet())}, QStringList{"clear", "--yes"}}) {
+            QElapsedTimer clock;
+            clock.start();
+            const QvnRun run = qvn(command + QStringList{"--timeout", "1.5"});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, message);
+            QVERIFY2(clock.elapsed() < 6000, qPrintable(command.join(' ')));
+        }
+        QVERIFY(!QFile::exists(mFiles.filePath("b.qvn")));
+    }
+
+    // On a terminal the transfer shows a bar on stderr that ends at 100 %
+    // on its own line, before the outcome.
+    void progressBarOnATerminal()
+    {
+        const QString script = QStandardPaths::findExecutable("script");
+        if (script.isEmpty())
+            QSKIP("no script(1) to run the tool on a terminal");
+        QVERIFY(startEmulator({}));
+        QProcess process;
+        const QString set = write("set.qvn", fivePageSet());
+        const QString command = QStringLiteral("'%1' sync '%2'").arg(QvnProcess::program(), set);
+        process.start(script, {"-q", "-e", "-c", command, "/dev/null"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString output = QString::fromUtf8(process.readAll());
+        QVERIFY2(output.contains(QRegularExpression(
+                     "Data transfer in progress \\[#+-+\\] +\\d+ %.*\rData transfer in progress \\[#{30}\\] 100 %"
+                     "\\x1b\\[K\r?\nTempo Map transfer successful")),
+                 qPrintable(output));
+        QCOMPARE(mEmulator->tempoMapImage(), fivePageSet());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQvnDevice)
+#include "tst_qvndevice.moc"

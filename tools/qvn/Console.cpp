@@ -1,0 +1,57 @@
+#include "Console.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace Console {
+
+namespace {
+
+bool sLineOpen = false; // a progress bar is drawn on stderr's current line
+
+void write(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void out(const QString& line)
+{
+    write(stdout, line + QLatin1Char('\n'));
+}
+
+void err(const QString& line)
+{
+    endProgress();
+    write(stderr, line + QLatin1Char('\n'));
+}
+
+void err(const QString& path, const QString& message)
+{
+    err(QStringLiteral("%1: %2").arg(path, message));
+}
+
+void errProgress(const QString& text)
+{
+    // Back to the line's start, the text, and the rest of an older, longer text erased.
+    write(stderr, QLatin1Char('\r') + text + QStringLiteral("\x1b[K"));
+    sLineOpen = true;
+}
+
+void endProgress()
+{
+    if (!sLineOpen)
+        return;
+    sLineOpen = false;
+    write(stderr, QStringLiteral("\n"));
+}
+
+bool stderrIsTerminal()
+{
+    return isatty(fileno(stderr)) != 0;
+}
+
+} // namespace Console

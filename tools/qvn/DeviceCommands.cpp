@@ -1,0 +1,365 @@
+#include "DeviceCommands.h"
+
+#include "CommandParser.h"
+#include "Console.h"
+#include "DeviceSession.h"
+#include "ExitStatus.h"
+#include "Json.h"
+#include "PortList.h"
+#include "SlotSource.h"
+#include "StderrDialogs.h"
+#include "TempoMapText.h"
+
+#include "app/FirmwareVersion.h"
+#include "app/QuavrintSync.h"
+#include "common/Dialogs.h"
+#include "firmware/FirmwareImage.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/FileManager.h"
+#include "transfer/TransferOutManager.h"
+
+namespace DeviceCommands {
+
+namespace {
+
+const QString kTimeout = QStringLiteral("timeout");
+const QString kYes = QStringLiteral("yes");
+constexpr int kDefaultTimeoutSeconds = 10;
+
+QCommandLineOption timeoutOption()
+{
+    return QCommandLineOption(
+        kTimeout, QStringLiteral("Wait for the device at most SECONDS (default %1).").arg(kDefaultTimeoutSeconds),
+        QStringLiteral("SECONDS"), QString::number(kDefaultTimeoutSeconds));
+}
+
+QCommandLineOption yesOption(const QString& what)
+{
+    return QCommandLineOption(kYes, QStringLiteral("Confirm %1.").arg(what));
+}
+
+// The parser's --timeout in milliseconds; 0 when it is not a positive number.
+int timeoutMsOf(const CommandParser& parser)
+{
+    bool ok = false;
+    const double seconds = parser.value(kTimeout).toDouble(&ok);
+    return ok && seconds > 0 && seconds <= 24 * 3600 ? int(seconds * 1000) : 0;
+}
+
+QString modeName(DeviceSession::Mode mode)
+{
+    return mode == DeviceSession::Mode::Boot ? QStringLiteral("boot") : QStringLiteral("normal");
+}
+
+bool oldFirmware(const DeviceSession& session)
+{
+    // The window's rule: a loader in boot mode is never too old.
+    return session.mode() == DeviceSession::Mode::Normal && isFirmwareTooOld(session.firmwareVersion());
+}
+
+// The tempo maps the device sent, as a store; false when they cannot be read.
+bool loadReceived(const DeviceSession& session, TempoMapStore& store)
+{
+    const TempoMapImage image = session.tempoMaps();
+    if (image && store.loadFromReceived(image->data(), image->size()))
+        return true;
+    Console::err(QStringLiteral("The tempo maps the Quavrint Sync sent cannot be read"));
+    return false;
+}
+
+bool refuseBootMode(const DeviceSession& session, const QString& what)
+{
+    if (session.mode() != DeviceSession::Mode::Boot)
+        return false;
+    Console::err(QStringLiteral("The Quavrint Sync is in boot mode (firmware loader): %1").arg(what));
+    return true;
+}
+
+struct DeviceCommand
+{
+    CommandParser parser;
+    int timeoutMs = 0;
+    int status = ExitSuccess; // to end with when the command is not to run
+
+    DeviceCommand(const QString& name, const QString& synopsis, const QString& description)
+        : parser(name, synopsis, description)
+    {
+        parser.addOption(timeoutOption());
+    }
+
+    // Parses; false when the command is not to run, and exitStatus() says why.
+    bool parse(const QStringList& arguments, int files, const QString& what = QString())
+    {
+        if (!parser.parse(arguments, files, what)) {
+            status = parser.exitStatus();
+            return false;
+        }
+        timeoutMs = timeoutMsOf(parser);
+        if (timeoutMs > 0)
+            return true;
+        status = parser.usageError(
+            QStringLiteral("--timeout '%1' is not a number of seconds above 0").arg(parser.value(kTimeout)));
+        return false;
+    }
+    int exitStatus() const { return status; }
+};
+
+QString portsJson(const QVector<PortList::Port>& ports)
+{
+    QStringList objects;
+    for (const PortList::Port& port : ports)
+        objects << Json::object({
+            {QStringLiteral("port"), Json::number(port.number)},
+            {QStringLiteral("name"), Json::string(port.name)},
+            {QStringLiteral("device"), Json::boolean(port.device)},
+        });
+    return Json::array(objects);
+}
+
+QStringList portLines(const QString& title, const QVector<PortList::Port>& ports)
+{
+    QStringList lines{title + (ports.isEmpty() ? QStringLiteral(" none") : QString())};
+    for (const PortList::Port& port : ports)
+        lines << QStringLiteral("  %1 %2%3")
+                     .arg(port.number)
+                     .arg(port.name, port.device ? QStringLiteral(" (device)") : QString());
+    return lines;
+}
+
+} // namespace
+
+int ports(const QStringList& arguments)
+{
+    CommandParser parser(QStringLiteral("ports"), QStringLiteral("[--json]"),
+                         QStringLiteral("Lists the MIDI input and output ports with their numbers; the ports of "
+                                        "the Quavrint Sync are marked."));
+    parser.addJsonOption();
+    if (!parser.parse(arguments, 0))
+        return parser.exitStatus();
+
+    const PortList::Listing listing = PortList::read();
+    if (parser.json()) {
+        Console::out(Json::object({
+            {QStringLiteral("backEnd"), Json::string(listing.backEnd)},
+            {QStringLiteral("inputs"), portsJson(listing.inputs)},
+            {QStringLiteral("outputs"), portsJson(listing.outputs)},
+        }));
+    } else {
+        Console::out(QStringLiteral("MIDI back end: %1").arg(listing.backEnd));
+        for (const QString& line : portLines(QStringLiteral("MIDI inputs:"), listing.inputs)
+                 + portLines(QStringLiteral("MIDI outputs:"), listing.outputs))
+            Console::out(line);
+    }
+    return ExitSuccess;
+}
+
+int info(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("info"), QStringLiteral("[--json] [--timeout SECONDS]"),
+                          QStringLiteral("Connects to the Quavrint Sync and prints its mode (normal or boot), its "
+                                         "hardware and firmware\nversions, whether the firmware is too old for "
+                                         "the current tempo-map format, and in normal\nmode the tempo maps it "
+                                         "holds."));
+    command.parser.addJsonOption();
+    if (!command.parse(arguments, 0))
+        return command.exitStatus();
+
+    StderrDialogs dialogs(false);
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    TempoMapStore maps;
+    const bool normal = session.mode() == DeviceSession::Mode::Normal;
+    const bool mapsRead = !normal || (session.waitForTempoMaps() && loadReceived(session, maps));
+
+    if (command.parser.json()) {
+        Console::out(Json::object({
+            {QStringLiteral("mode"), Json::string(modeName(session.mode()))},
+            {QStringLiteral("hardware"), Json::string(session.hardwareVersion())},
+            {QStringLiteral("firmware"), Json::string(session.firmwareVersion())},
+            {QStringLiteral("oldFirmware"), Json::boolean(oldFirmware(session))},
+            {QStringLiteral("maps"), normal && mapsRead ? TempoMapText::slotsJson(maps.version(), maps.storedSlots())
+                                                        : Json::null()},
+        }));
+    } else {
+        Console::out(QStringLiteral("mode: %1").arg(modeName(session.mode())));
+        Console::out(QStringLiteral("hardware: %1").arg(session.hardwareVersion()));
+        Console::out(QStringLiteral("firmware: %1").arg(session.firmwareVersion()));
+        Console::out(QStringLiteral("old firmware: %1")
+                         .arg(oldFirmware(session) ? QStringLiteral("yes, too old for the current tempo-map format")
+                                                   : QStringLiteral("no")));
+        if (normal && mapsRead) {
+            for (const QString& line : TempoMapText::slotLines(maps.version(), maps.storedSlots()))
+                Console::out(line);
+        }
+    }
+    return mapsRead ? ExitSuccess : ExitFailed;
+}
+
+int backup(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("backup"), QStringLiteral("-o OUT.qvn [--timeout SECONDS]"),
+                          QStringLiteral("Reads the tempo maps of the Quavrint Sync into a backup file, as the "
+                                         "utility's rows hold them\nafter connecting and \"Save File\" writes "
+                                         "them."));
+    command.parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                                QStringLiteral("The backup file to write."),
+                                                QStringLiteral("OUT.qvn")));
+    if (!command.parse(arguments, 0))
+        return command.exitStatus();
+    const QString output = command.parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return command.parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
+
+    StderrDialogs dialogs(false);
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (refuseBootMode(session, QStringLiteral("it holds no tempo maps to back up")))
+        return ExitFailed;
+    TempoMapStore received;
+    if (!session.waitForTempoMaps() || !loadReceived(session, received))
+        return ExitFailed;
+
+    const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(received.storedSlots());
+    const int bytes = SlotSource::bytesOf(rows);
+    if (bytes == 0) {
+        Console::err(QStringLiteral("The Quavrint Sync holds no tempo maps: nothing was written"));
+        return ExitFailed;
+    }
+    TempoMapStore store;
+    store.buildFromSlots(rows);
+    if (!store.saveToFile(output)) {
+        Console::err(output, QStringLiteral("The backup file cannot be written"));
+        return ExitBadInput;
+    }
+    Console::err(output, QStringLiteral("%1 of 9 slots from the Quavrint Sync, %2 bytes of tempo maps")
+                             .arg(SlotSource::filledOf(rows))
+                             .arg(bytes));
+    return ExitSuccess;
+}
+
+int sync(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("sync"), QStringLiteral("BACKUP.qvn [--timeout SECONDS]"),
+                          QStringLiteral("Sends the nine slots of a backup file to the Quavrint Sync, as \"Load "
+                                         "File\" and \"Sync\" do;\nthey replace the tempo maps the device holds."));
+    if (!command.parse(arguments, 1, QStringLiteral("backup file")))
+        return command.exitStatus();
+
+    const QString path = command.parser.file();
+    TempoMapStore loaded;
+    const QString problem = SlotSource::loadBackup(path, loaded);
+    if (!problem.isEmpty()) {
+        Console::err(path, problem);
+        return ExitBadInput;
+    }
+    const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(loaded.storedSlots());
+    loaded.release();
+    if (SlotSource::bytesOf(rows) == 0) {
+        Console::err(path, SlotSource::message(SlotSource::Result::EmptyBackup));
+        return ExitBadInput;
+    }
+    const QString tooLarge = SlotSource::capacityProblem(rows);
+    if (!tooLarge.isEmpty()) {
+        Console::err(path, tooLarge);
+        return ExitBadInput;
+    }
+
+    StderrDialogs dialogs(false);
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (refuseBootMode(session, QStringLiteral("tempo maps can be sent in normal mode only")))
+        return ExitFailed;
+    if (oldFirmware(session)) {
+        Console::err(QStringLiteral("Please upgrade the firmware on your QVN to support the new TempoMap format "
+                                    "(firmware %1): sync is disabled")
+                         .arg(session.firmwareVersion()));
+        return ExitFailed;
+    }
+    // The device first sends what it holds; the upload waits for the end of
+    // that, and goes ahead without it when it does not come.
+    session.waitForTempoMaps(true);
+
+    auto* store = new TempoMapStore();
+    store->buildFromSlots(rows);
+    if (!store->writeTemporaryFile()) {
+        delete store;
+        Console::err(QStringLiteral("The temporary file for the upload cannot be written"));
+        return ExitFailed;
+    }
+    // The upload source owns the store until the upload has ended.
+    const bool done = session.runTransfer([&] { session.fileManager()->startTempoMapUpload(store); });
+    return done ? ExitSuccess : ExitFailed;
+}
+
+int clear(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("clear"), QStringLiteral("--yes [--timeout SECONDS]"),
+                          QStringLiteral("Clears all tempo maps of the Quavrint Sync, as \"Clear All\" does, then "
+                                         "reads them back to make sure."));
+    command.parser.addOption(yesOption(QStringLiteral("that all tempo maps on the device are to be cleared")));
+    if (!command.parse(arguments, 0))
+        return command.exitStatus();
+
+    StderrDialogs dialogs(command.parser.isSet(kYes));
+    if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to clear all tempo maps?")))
+        return ExitBadInput;
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (refuseBootMode(session, QStringLiteral("tempo maps can be cleared in normal mode only")))
+        return ExitFailed;
+    session.waitForTempoMaps(true);
+
+    session.transferOut()->sendClearTempoMaps();
+    TempoMapStore after;
+    if (!session.requestTempoMaps() || !loadReceived(session, after))
+        return ExitFailed;
+    for (const StoredSlot& slot : after.storedSlots()) {
+        if (!slot.items.isEmpty()) {
+            Console::err(QStringLiteral("The Quavrint Sync still holds tempo maps after clearing"));
+            return ExitFailed;
+        }
+    }
+    Console::err(QStringLiteral("The tempo maps of the Quavrint Sync are cleared"));
+    return ExitSuccess;
+}
+
+int update(const QStringList& arguments)
+{
+    DeviceCommand command(QStringLiteral("update"), QStringLiteral("IMAGE.bin --yes [--timeout SECONDS]"),
+                          QStringLiteral("Updates the firmware of the Quavrint Sync in boot mode (firmware loader) "
+                                         "with an image that\npasses check-firmware."));
+    command.parser.addOption(yesOption(QStringLiteral("the firmware update")));
+    if (!command.parse(arguments, 1, QStringLiteral("firmware image")))
+        return command.exitStatus();
+
+    const QString path = command.parser.file();
+    const FirmwareImage::Report report = FirmwareImage::inspect(path);
+    if (report.verdict != FirmwareImage::Verdict::Accepted) {
+        Console::err(path,
+                     QStringLiteral("The file is not a QVN firmware update: %1").arg(FirmwareImage::describe(report)));
+        return ExitBadInput;
+    }
+    StderrDialogs dialogs(command.parser.isSet(kYes));
+    if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to update the QVN firmware ?")))
+        return ExitBadInput;
+
+    DeviceSession session(command.timeoutMs);
+    if (!session.connectDevice())
+        return ExitFailed;
+    if (session.mode() != DeviceSession::Mode::Boot) {
+        Console::err(QStringLiteral("The Quavrint Sync is not in boot mode: start its firmware loader, then run "
+                                    "the update again"));
+        return ExitFailed;
+    }
+    if (session.runTransfer([&] { session.fileManager()->startFirmwareUpload(path); }))
+        return ExitSuccess;
+    Console::err(QStringLiteral("The firmware update did not complete: the device stays in its firmware loader; "
+                                "run the update again"));
+    return ExitFailed;
+}
+
+} // namespace DeviceCommands

@@ -1,0 +1,206 @@
+#include "FileCommands.h"
+
+#include "CommandParser.h"
+#include "Console.h"
+#include "ExitStatus.h"
+#include "Json.h"
+#include "SlotSource.h"
+#include "TempoMapText.h"
+
+#include "firmware/FirmwareImage.h"
+#include "tempo/TempoMapStore.h"
+#include "transfer/TransferOutManager.h"
+
+namespace FileCommands {
+
+namespace {
+
+int fileError(const QString& path, const QString& message)
+{
+    Console::err(path, message);
+    return ExitBadInput;
+}
+
+// A slot number 1 to 9 as typed; 0 when it is none.
+int slotNumber(const QString& text)
+{
+    bool ok = false;
+    const int slot = text.toInt(&ok);
+    return ok && slot >= 1 && slot <= TempoMapStore::kSlotCount ? slot : 0;
+}
+
+} // namespace
+
+int convert(const QStringList& arguments)
+{
+    CommandParser parser(QStringLiteral("convert"), QStringLiteral("SONG.mid [--json]"),
+                         QStringLiteral("Prints the tempo map that the utility would put into a slot for a Standard "
+                                        "MIDI File:\none run of whole bars per line, with its time signature and "
+                                        "its tempo in beats per minute."));
+    parser.addJsonOption();
+    if (!parser.parse(arguments, 1, QStringLiteral("MIDI file")))
+        return parser.exitStatus();
+
+    const QString path = parser.file();
+    const QString problem = SlotSource::accessProblem(path);
+    if (!problem.isEmpty())
+        return fileError(path, problem);
+    SlotSource::Content content;
+    const SlotSource::Result result = SlotSource::fromMidiFile(path, content);
+    if (result != SlotSource::Result::Loaded)
+        return fileError(path, SlotSource::message(result));
+
+    if (parser.json()) {
+        StoredSlot named;
+        named.name = content.name;
+        Console::out(Json::object({
+            {QStringLiteral("file"), Json::string(path)},
+            {QStringLiteral("name"), Json::string(named.nameText())},
+            {QStringLiteral("items"), TempoMapText::runsJson(content.items)},
+        }));
+    } else {
+        for (const QString& line : TempoMapText::runs(content.items))
+            Console::out(line);
+    }
+    return ExitSuccess;
+}
+
+int show(const QStringList& arguments)
+{
+    CommandParser parser(QStringLiteral("show"), QStringLiteral("BACKUP.qvn [--json]"),
+                         QStringLiteral("Prints the version and the nine slots of a backup file: name, count-in, "
+                                        "loop and runs.\nA version-1 file carries no count-in or loop."));
+    parser.addJsonOption();
+    if (!parser.parse(arguments, 1, QStringLiteral("backup file")))
+        return parser.exitStatus();
+
+    const QString path = parser.file();
+    TempoMapStore store;
+    const QString problem = SlotSource::loadBackup(path, store);
+    if (!problem.isEmpty())
+        return fileError(path, problem);
+
+    const QVector<StoredSlot> stored = store.storedSlots();
+    if (parser.json()) {
+        Console::out(TempoMapText::slotsJson(store.version(), stored));
+    } else {
+        for (const QString& line : TempoMapText::slotLines(store.version(), stored))
+            Console::out(line);
+    }
+    return ExitSuccess;
+}
+
+int pack(const QStringList& arguments)
+{
+    CommandParser parser(QStringLiteral("pack"),
+                         QStringLiteral("-o OUT.qvn SLOT=FILE [SLOT=FILE ...] [--count-in SLOT=K] [--loop SLOT]"),
+                         QStringLiteral(
+                             "Builds a backup file, as \"Save File\" does for rows loaded with the same files.\n"
+                             "SLOT is 1 to 9. A MIDI file gives its tempo map, named after the file up to its "
+                             "first dot\n(16 bytes at most); a backup file (.qvn) gives its first non-empty slot "
+                             "with its name.\nSlots not given are empty. The set must fit the device's %1 bytes.")
+                             .arg(TransferOutManager::kTempoMapCapacity));
+    parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                        QStringLiteral("The backup file to write."), QStringLiteral("OUT.qvn")));
+    parser.addOption(QCommandLineOption(QStringLiteral("count-in"),
+                                        QStringLiteral("The count-in of slot SLOT, 0 to 8 (repeatable)."),
+                                        QStringLiteral("SLOT=K")));
+    parser.addOption(QCommandLineOption(QStringLiteral("loop"), QStringLiteral("Slot SLOT loops (repeatable)."),
+                                        QStringLiteral("SLOT")));
+    if (!parser.parse(arguments, CommandParser::kAnyFiles))
+        return parser.exitStatus();
+    const QString output = parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
+    if (parser.positional().isEmpty())
+        return parser.usageError(QStringLiteral("give at least one SLOT=FILE"));
+
+    // Every slot as an empty row hands it over until a file fills it.
+    QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
+    for (TempoSlotRecord& record : records)
+        record.name = TempoMapStore::nameField(QStringLiteral("empty"));
+
+    QVector<bool> filled(TempoMapStore::kSlotCount, false);
+    for (const QString& argument : parser.positional()) {
+        const int equals = argument.indexOf(QLatin1Char('='));
+        const int slot = equals > 0 ? slotNumber(argument.left(equals)) : 0;
+        const QString path = argument.mid(equals + 1);
+        if (slot == 0 || path.isEmpty())
+            return parser.usageError(QStringLiteral("'%1' is not SLOT=FILE with SLOT 1 to 9").arg(argument));
+        if (filled[slot - 1])
+            return parser.usageError(QStringLiteral("slot %1 is given twice").arg(slot));
+        const QString problem = SlotSource::accessProblem(path);
+        if (!problem.isEmpty())
+            return fileError(path, problem);
+        SlotSource::Content content;
+        const SlotSource::Result result = SlotSource::fromFile(path, content);
+        if (result != SlotSource::Result::Loaded)
+            return fileError(path, SlotSource::message(result));
+        records[slot - 1].items = content.items;
+        records[slot - 1].name = content.name;
+        filled[slot - 1] = true;
+    }
+
+    QVector<bool> counted(TempoMapStore::kSlotCount, false);
+    for (const QString& value : parser.values(QStringLiteral("count-in"))) {
+        const int equals = value.indexOf(QLatin1Char('='));
+        const int slot = equals > 0 ? slotNumber(value.left(equals)) : 0;
+        bool ok = false;
+        const int countIn = value.mid(equals + 1).toInt(&ok);
+        if (slot == 0 || !ok || countIn < 0 || countIn > SlotSource::kMaxCountIn)
+            return parser.usageError(
+                QStringLiteral("--count-in '%1' is not SLOT=K with SLOT 1 to 9 and K 0 to 8").arg(value));
+        if (counted[slot - 1])
+            return parser.usageError(QStringLiteral("the count-in of slot %1 is given twice").arg(slot));
+        counted[slot - 1] = true;
+        records[slot - 1].countIn = countIn;
+    }
+    for (const QString& value : parser.values(QStringLiteral("loop"))) {
+        const int slot = slotNumber(value);
+        if (slot == 0)
+            return parser.usageError(QStringLiteral("--loop '%1' is not a slot 1 to 9").arg(value));
+        records[slot - 1].loop = true;
+    }
+
+    const QString tooLarge = SlotSource::capacityProblem(records);
+    if (!tooLarge.isEmpty()) {
+        Console::err(tooLarge);
+        return ExitBadInput;
+    }
+    const int bytes = SlotSource::bytesOf(records);
+
+    TempoMapStore store;
+    store.buildFromSlots(records);
+    if (!store.saveToFile(output))
+        return fileError(output, QStringLiteral("The backup file cannot be written"));
+    Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
+                             .arg(SlotSource::filledOf(records))
+                             .arg(bytes)
+                             .arg(TransferOutManager::kTempoMapCapacity)
+                             .arg(bytes * 100 / TransferOutManager::kTempoMapCapacity));
+    return ExitSuccess;
+}
+
+int checkFirmware(const QStringList& arguments)
+{
+    CommandParser parser(QStringLiteral("check-firmware"), QStringLiteral("IMAGE.bin"),
+                         QStringLiteral("Checks a firmware image as the utility does before an update: the suffix "
+                                        "\".bin\",\nthe signature, the length and the checksum. Exit status 0 when "
+                                        "the utility would accept it,\n1 with the reason when not."));
+    if (!parser.parse(arguments, 1, QStringLiteral("firmware image")))
+        return parser.exitStatus();
+
+    const QString path = parser.file();
+    const FirmwareImage::Report report = FirmwareImage::inspect(path);
+    if (report.verdict != FirmwareImage::Verdict::Accepted) {
+        Console::err(path, FirmwareImage::describe(report));
+        return ExitFailed;
+    }
+    Console::out(QStringLiteral("%1: %2 (%3 bytes, checksum %4)")
+                     .arg(path, FirmwareImage::describe(report))
+                     .arg(report.size)
+                     .arg(QString::asprintf("0x%08X", unsigned(report.computed))));
+    return ExitSuccess;
+}
+
+} // namespace FileCommands

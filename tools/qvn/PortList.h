@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// The MIDI ports as the utility's menus list them, numbered as the port
+// service opens them, each marked when it belongs to the device (the naming
+// rule of PortName: the ports of the client "QuavrintSYNC" on every back end).
+namespace PortList {
+
+struct Port
+{
+    int number = 0;
+    QString name;
+    bool device = false;
+};
+
+struct Listing
+{
+    QString backEnd; // "none" when no MIDI back end could be started
+    QVector<Port> inputs;
+    QVector<Port> outputs;
+};
+
+Listing read();
+
+} // namespace PortList

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "common/TempoMapItem.h"
+#include "tempo/TempoMapStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// How the tool writes tempo maps: readable lines, and the JSON that scripts
+// read (a run: numerator, denominatorExponent, repeats, tempo in hundredths
+// of a beat per minute, the four stored bytes in hex).
+namespace TempoMapText {
+
+// "8 bars 4/4 120.00 BPM"
+QString run(TempoMapItem item);
+QStringList runs(const TempoMap& map);
+
+QString runJson(TempoMapItem item);
+QString runsJson(const TempoMap& map);
+
+// "version 2", then per slot a line with its number, name, count-in and loop
+// (version 2 only) and a line per run.
+QStringList slotLines(int version, const QVector<StoredSlot>& stored);
+// {"version": 2, "slots": [{"slot": 1, "name": ..., "countIn": ..., "loop": ..., "items": [...]}, ...]};
+// countIn and loop are null for a version-1 image.
+QString slotsJson(int version, const QVector<StoredSlot>& stored);
+
+} // namespace TempoMapText
