@@ -376,6 +376,11 @@ void DeviceEmulator::finishUploadPage(std::vector<Message>& out)
 
 void DeviceEmulator::completeUpload(std::vector<Message>& out)
 {
+    if (mOptions.refuseCompletion) {
+        mUpload.pages.clear();
+        out.push_back(answer(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE));
+        return;
+    }
     QByteArray image;
     for (int page = 0; page <= mUpload.lastPage; ++page) {
         const auto found = mUpload.pages.find(std::uint16_t(page));

@@ -20,6 +20,7 @@ struct DeviceEmulatorOptions
     // Fault injections.
     int refusePage = -1;          // refuse this page of the next upload once
     int silentAfterPage = -1;     // after this page (uploaded or sent), answer nothing more
+    bool refuseCompletion = false; // refuse every upload once its last page arrived
     bool neverAnswer = false;     // answer nothing at all
     bool connectOnly = false;     // answer the connect request and nothing else
     bool malformedDownload = false; // the first download carries one malformed packet

@@ -46,6 +46,9 @@ struct Options
     QCommandLineOption silentAfter{QStringLiteral("silent-after-page"),
                                    QStringLiteral("Answer nothing more after page <k> of an upload or download."),
                                    QStringLiteral("k")};
+    QCommandLineOption refuseCompletion{QStringLiteral("refuse-completion"),
+                                        QStringLiteral("Refuse every upload once its last page arrived (negative "
+                                                       "acknowledgement of the completed transfer).")};
     QCommandLineOption neverAnswer{QStringLiteral("never-answer"), QStringLiteral("Answer nothing at all.")};
     QCommandLineOption connectOnly{QStringLiteral("connect-only"),
                                    QStringLiteral("Answer the connect request and nothing else.")};
@@ -70,7 +73,7 @@ struct Options
         parser.setApplicationDescription(QString::fromLatin1(kSummary));
         parser.addHelpOption();
         for (const QCommandLineOption* option :
-             {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &neverAnswer,
+             {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
               &connectOnly, &malformed, &burst, &quitAfter, &latency, &listPorts, &verbose})
             parser.addOption(*option);
     }
@@ -124,6 +127,7 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
     DeviceEmulatorOptions options;
     options.stateDir = parser.value(o.state);
     options.bootMode = parser.isSet(o.boot);
+    options.refuseCompletion = parser.isSet(o.refuseCompletion);
     options.neverAnswer = parser.isSet(o.neverAnswer);
     options.connectOnly = parser.isSet(o.connectOnly);
     options.malformedDownload = parser.isSet(o.malformed);

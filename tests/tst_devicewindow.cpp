@@ -11,6 +11,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SentPages.h"
 #include "support/TempoFiles.h"
+#include "tempo/TempoSlotWidget.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferOutManager.h"
@@ -250,6 +251,49 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(mDevice->received().size(), heard);
         QCOMPARE(mDialogs->texts().size(), 2); // the question and the time-out
+    }
+
+    void refusedCompletion_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("bootMode");
+        QTest::addColumn<QString>("text");
+        for (const Transport transport : {Transport::InProcess, Transport::Jack}) {
+            const char* name = transport == Transport::InProcess ? "in-process link" : "JACK";
+            QTest::addRow("%s, firmware", name) << transport << true << "QVN firmware update failed";
+            QTest::addRow("%s, tempo maps", name) << transport << false << "Tempo Map transfer failed";
+        }
+    }
+    void refusedCompletion()
+    {
+        QFETCH(bool, bootMode);
+        QFETCH(QString, text);
+        DeviceEmulatorOptions options;
+        options.bootMode = bootMode;
+        options.refuseCompletion = true;
+        options.tempoMap = TempoFiles::image(
+            TempoFiles::nineSlots({{2, TempoFiles::record(TempoFiles::fullItems(20), "Held")}}));
+        QVERIFY(startDevice(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        QSignalSpy values(TransferOutManager::instance(), &TransferOutManager::setProgressValue);
+        if (bootMode) {
+            updateFirmware(1500);
+        } else {
+            QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
+            // The device's maps are in the rows before Sync sends them back.
+            auto* held = tempo->findChild<TempoSlotWidget*>("slot3");
+            QTRY_COMPARE_WITH_TIMEOUT(held->tempoMap().size(), 20, kDeviceMs);
+            QTest::mouseClick(button(tempo, "mSyncButton"), Qt::LeftButton);
+        }
+        QVERIFY2(waitForText(text), qPrintable(mDialogs->texts().join(" | ")));
+        QCOMPARE(values.last().at(0).toInt(), 100);
+        QTRY_VERIFY(!progress()->isVisible());
+        QVERIFY(!mDialogs->texts().contains(bootMode ? "QVN firmware update successful" : "Tempo Map transfer successful"));
+        if (bootMode)
+            QVERIFY(mDevice->firmwareImage().isEmpty());
+        else
+            QCOMPARE(mDevice->tempoMapImage(), options.tempoMap);
     }
 
     void unplugAndComeBack_data() { EmulatedDevice::addTransportRows(); }

@@ -405,6 +405,17 @@ private slots:
         QCOMPARE(send(device, command(CMD_CONNECT)).size(), std::size_t(1));
     }
 
+    void refusingTheCompletion()
+    {
+        DeviceEmulatorOptions options;
+        options.refuseCompletion = true;
+        options.tempoMap = pattern(300, 2);
+        DeviceEmulator device(options);
+        QCOMPARE(send(device, tempoMapPage(0, 0, pattern(100))),
+                 Messages{answer(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE)});
+        QCOMPARE(device.tempoMapImage(), pattern(300, 2)); // the held maps stay
+    }
+
     void silentAfterASentPage()
     {
         DeviceEmulatorOptions options;
@@ -510,11 +521,13 @@ private slots:
         QTest::newRow("defaults") << QStringList() << serve << "firmware 1.01.03 hardware 1.00.00";
         QTest::newRow("boot and versions") << QStringList{"--boot", "--firmware", "1.02.00", "--hardware", "2.00.01"}
                                            << serve << "boot firmware 1.02.00 hardware 2.00.01";
-        QTest::newRow("faults") << QStringList{"--refuse-page", "2", "--silent-after-page", "3", "--never-answer",
+        QTest::newRow("faults") << QStringList{"--refuse-page", "2", "--silent-after-page", "3", "--refuse-completion",
+                                               "--never-answer",
                                                "--connect-only", "--malformed-download", "--foreign-burst",
                                                "--quit-after", "4", "--latency", "50"}
                                 << serve
-                                << "refuse 2 silent 3 never connect-only malformed burst quit 4 latency 50 "
+                                << "refuse 2 silent 3 refuse-completion never connect-only malformed burst quit 4 "
+                                   "latency 50 "
                                    "firmware 1.01.03 hardware 1.00.00";
         QTest::newRow("list") << QStringList{"--list-ports"} << int(EmulatorCommandLine::Action::ListPorts) << "";
         QTest::newRow("help") << QStringList{"--help"} << int(EmulatorCommandLine::Action::Help) << "";
@@ -550,6 +563,8 @@ private slots:
             seen << "refuse" << QString::number(o.refusePage);
         if (o.silentAfterPage >= 0)
             seen << "silent" << QString::number(o.silentAfterPage);
+        if (o.refuseCompletion)
+            seen << "refuse-completion";
         if (o.neverAnswer)
             seen << "never";
         if (o.connectOnly)

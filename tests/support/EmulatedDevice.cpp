@@ -52,6 +52,8 @@ QStringList EmulatedDevice::commandLine() const
         args << "--refuse-page" << QString::number(mOptions.refusePage);
     if (mOptions.silentAfterPage >= 0)
         args << "--silent-after-page" << QString::number(mOptions.silentAfterPage);
+    if (mOptions.refuseCompletion)
+        args << "--refuse-completion";
     if (mOptions.neverAnswer)
         args << "--never-answer";
     if (mOptions.connectOnly)
