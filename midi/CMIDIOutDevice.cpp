@@ -5,8 +5,8 @@
 
 #include <thread>
 
-CMIDIOutDevice::CMIDIOutDevice(const std::string& clientName)
-    : mPort(MIDIBackend::createOutput(clientName), "output")
+CMIDIOutDevice::CMIDIOutDevice(const std::string& clientName, MIDIBackend::JackClient when)
+    : mPort(clientName, "output", when)
 {
 }
 

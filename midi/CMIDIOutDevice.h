@@ -13,7 +13,8 @@ class CLongMsg;
 class CMIDIOutDevice
 {
 public:
-    explicit CMIDIOutDevice(const std::string& clientName = "Quavrint Sync");
+    explicit CMIDIOutDevice(const std::string& clientName = "Quavrint Sync",
+                            MIDIBackend::JackClient when = MIDIBackend::JackClient::AtOnce);
 
     // RtMidi::RTMIDI_DUMMY when no back end could be started.
     RtMidi::Api api() const { return mPort.api(); }

@@ -1,6 +1,7 @@
 #include "midi/MIDIBackend.h"
 
 #include "common/Log.h"
+#include "midi/JackPortList.h"
 #include "midi/NoThreadCancel.h"
 
 #include <QByteArray>
@@ -133,36 +134,56 @@ std::vector<RtMidi::Api> candidates()
     return apis;
 }
 
-template <typename Device>
-std::unique_ptr<Device> create(const std::string& clientName)
+} // namespace
+
+template <typename Midi>
+std::unique_ptr<Midi> make(RtMidi::Api api, const std::string& clientName)
 {
     routeLibraryOutput();
-    for (RtMidi::Api api : candidates()) {
-        CerrCapture capture;
-        try {
-            auto device = std::make_unique<Device>(api, clientName);
-            if (!capture.complained())
-                return device;
-        } catch (const RtMidiError&) {
-            // printed, and so logged, by RtMidi itself
-        } catch (const std::exception& e) {
-            report(e.what());
-        }
+    CerrCapture capture;
+    try {
+        auto midi = std::make_unique<Midi>(api, clientName);
+        if (!capture.complained())
+            return midi;
+    } catch (const RtMidiError&) {
+        // printed, and so logged, by RtMidi itself
+    } catch (const std::exception& e) {
+        report(e.what());
     }
     return nullptr;
 }
 
-} // namespace
-
-std::unique_ptr<RtMidiIn> createInput(const std::string& clientName)
+template <typename Midi>
+Start<Midi> start(const std::string& clientName, JackClient when)
 {
-    return create<RtMidiIn>(clientName);
+#ifndef QVN_HAVE_JACK
+    (void)when;
+#endif
+    Start<Midi> started;
+    for (RtMidi::Api api : candidates()) {
+#ifdef QVN_HAVE_JACK
+        if (api == RtMidi::UNIX_JACK && when == JackClient::WhenPortOpens) {
+            started.jack = JackPortList::acquire();
+            if (started.jack) {
+                started.api = api;
+                return started;
+            }
+            continue;
+        }
+#endif
+        started.midi = make<Midi>(api, clientName);
+        if (started.midi) {
+            started.api = api;
+            return started;
+        }
+    }
+    return started;
 }
 
-std::unique_ptr<RtMidiOut> createOutput(const std::string& clientName)
-{
-    return create<RtMidiOut>(clientName);
-}
+template Start<RtMidiIn> start<RtMidiIn>(const std::string&, JackClient);
+template Start<RtMidiOut> start<RtMidiOut>(const std::string&, JackClient);
+template std::unique_ptr<RtMidiIn> make<RtMidiIn>(RtMidi::Api, const std::string&);
+template std::unique_ptr<RtMidiOut> make<RtMidiOut>(RtMidi::Api, const std::string&);
 
 void report(const std::string& text)
 {
