@@ -40,15 +40,21 @@ trap 'exit 130' INT TERM
 # Clock ticks of user and system time of process PID so far.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
-# share LABEL ENV...: runs the utility with the environment ENV and sets
-# `result` to its CPU share in percent of one core ("0.123").
+# share LABEL SERVER ENV...: runs the utility with the environment ENV and
+# sets `result` to its CPU share in percent of one core ("0.123"). With a
+# SERVER name, first checks that the utility is a client of that JACK server
+# (libjack maps the server's semaphores, /dev/shm/jack_sem.UID_SERVER_CLIENT).
 share() {
-  local label=$1 pid start end t0 t1
-  shift
+  local label=$1 server=$2 pid start end t0 t1
+  shift 2
   env "$@" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qvn.debug=false" "$app" >"$tmp/$label.log" 2>&1 &
   pid=$!
   pids+=("$pid")
   sleep "$settle"
+  if [ -n "$server" ] && ! grep -q "jack_sem\.[0-9]*_${server}_" "/proc/$pid/maps"; then
+    echo "poll_cost: the utility did not reach the JACK server $server" >&2
+    exit 2
+  fi
   t0=$(ticks "$pid")
   start=$EPOCHREALTIME
   sleep "$seconds"
@@ -67,7 +73,7 @@ share() {
 
 # No JACK server: a name that no server carries, and whatever else the
 # machine has.
-share none JACK_DEFAULT_SERVER="qvn-poll-none-$$"
+share none "" JACK_DEFAULT_SERVER="qvn-poll-none-$$"
 none=$result
 
 server="qvn-poll-$$"
@@ -82,7 +88,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ $ready -eq 1 ] || { echo "poll_cost: the JACK server did not start" >&2; cat "$tmp/jackd.log" >&2; exit 2; }
-share jack JACK_DEFAULT_SERVER="$server" QVN_MIDI_API=jack
+share jack "$server" JACK_DEFAULT_SERVER="$server" QVN_MIDI_API=jack
 jack=$result
 
 printf '%-34s %8s\n' "case (${seconds} s, no device)" "% core"
