@@ -8,14 +8,12 @@
 
 typedef struct _jack_client jack_client_t;
 
-// The JACK server's MIDI ports, listed through one client of this process
-// that is never activated. The server wakes every activated client in every
-// process cycle (two idle RtMidi clients cost nearly 1 % of a core), and
-// opening or closing a client costs some 20 ms of CPU; this one costs
-// neither while the connection poll waits for the device, since it stays
-// open across the port services the poll makes and destroys. The lists are
-// numbered as RtMidi's JACK back end numbers them, so a number read here
-// opens that port there.
+// The JACK server's MIDI ports, listed through one client of this process.
+// It is never activated, so the server does not wake it in its process
+// cycles, and it stays open across the port services that the connection
+// poll makes and destroys, so that none of them pays for opening a client.
+// The lists are numbered as RtMidi's JACK back end numbers them, so a number
+// read here opens that port there.
 //
 // The client also hears from the server when it goes away. After that its
 // lists are empty (libjack would go on listing the dead server's ports), and

@@ -24,12 +24,10 @@ class JackPortList;
 // devices every two seconds, does not repeat the same complaint.
 namespace MIDIBackend {
 
-// When a device on JACK makes its RtMidi object, which is a JACK client that
-// the server wakes in every process cycle and that costs some 20 ms of CPU to
-// open and as much to close. The port service, which the connection poll
-// re-makes every two seconds while it waits for the device, makes it only
-// when a port opens, lists the ports through the shared JackPortList until
-// then, and closes it with the port. Other back ends make theirs at once.
+// When a device on JACK makes its RtMidi object, which is a JACK client: at
+// once, or only when a port opens, listing the ports through the shared
+// JackPortList until then and closing the client with the port (the port
+// service does, see RtMidiComms). Other back ends make theirs at once.
 enum class JackClient { AtOnce, WhenPortOpens };
 
 // How a device starts: the back end in use (RtMidi::RTMIDI_DUMMY when none

@@ -39,7 +39,8 @@ int findPort(Device& device, const QString& wanted)
 // them cost over 2 % of a core just to wait. So on JACK the devices make
 // theirs only when a port opens, and list the ports meanwhile through the one
 // idle JackPortList client of the process, which outlives the services and
-// also notices a server that goes away. The other back ends are unchanged.
+// also notices a server that goes away. The other back ends make theirs with
+// the service: none of them runs an idle client in a cycle.
 RtMidiComms::RtMidiComms()
     : mOutDevice(kClientName, MIDIBackend::JackClient::WhenPortOpens)
     , mInDevice(kClientName, MIDIBackend::JackClient::WhenPortOpens)
