@@ -95,35 +95,29 @@ JackPortList::~JackPortList()
 
 std::vector<std::string> JackPortList::sources() const
 {
-#ifdef QVN_HAVE_JACK
-    return ports(JackPortIsOutput);
-#else
-    return {};
-#endif
+    return ports(true);
 }
 
 std::vector<std::string> JackPortList::destinations() const
 {
-#ifdef QVN_HAVE_JACK
-    return ports(JackPortIsInput);
-#else
-    return {};
-#endif
+    return ports(false);
 }
 
-std::vector<std::string> JackPortList::ports(unsigned long flags) const
+std::vector<std::string> JackPortList::ports(bool sending) const
 {
     std::vector<std::string> names;
 #ifdef QVN_HAVE_JACK
     if (!mAlive)
         return names;
+    // A port that sends is one of its client's outputs.
+    const unsigned long flags = sending ? JackPortIsOutput : JackPortIsInput;
     if (const char** found = jack_get_ports(mClient, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
         for (const char** port = found; *port; ++port)
             names.emplace_back(*port);
         jack_free(found);
     }
 #else
-    (void)flags;
+    (void)sending;
 #endif
     return names;
 }

@@ -46,7 +46,7 @@ public:
 private:
     JackPortList(jack_client_t* client, std::string server);
     static std::shared_ptr<JackPortList> open(const std::string& server);
-    std::vector<std::string> ports(unsigned long flags) const;
+    std::vector<std::string> ports(bool sending) const;
     void wentAway(const char* reason);
 
     jack_client_t* mClient;
