@@ -7,8 +7,10 @@
 #include "midi/RtMidiComms.h"
 #include "support/EmulatorProcess.h"
 #include "support/JackServer.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
@@ -57,6 +59,7 @@ class JackPollTest : public QObject
     // ports being listed.
     bool foundWithinTwoTicks(EmulatorProcess& emulator)
     {
+        LogCapture log;
         if (!emulator.start()) {
             qWarning("%s", qPrintable(emulator.output()));
             return false;
@@ -67,6 +70,12 @@ class JackPollTest : public QObject
             qWarning("no page after %lld ms; the emulator said:\n%s", clock.elapsed(), qPrintable(emulator.output()));
             return false;
         }
+        // The device's last answer, the end of the download of its maps, has
+        // reached the window: deleting the window before would lose the
+        // answers still queued for it.
+        if (!log.waitFor("<<LAST TEMPOMAP PAGE RECEIVED", 15000))
+            return false;
+        QCoreApplication::sendPostedEvents();
         return tabs()->widget(0)->objectName() == QLatin1String("mTempo");
     }
 
