@@ -4,6 +4,7 @@
 #include "midi/NoThreadCancel.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #ifdef QVN_HAVE_JACK
@@ -19,13 +20,19 @@ std::mutex& handOutLock()
 }
 
 // The list handed out; kept while no device uses it, so that the next one
-// finds the client open. Never destroyed: closing the client as the process
-// exits would have libjack write into a log already gone. The server drops
-// the client when the process ends.
+// finds the client open. Let go when the application object goes (see
+// acquire()), and otherwise never: closing the client among the static
+// destructors would have libjack write into a log already gone.
 std::shared_ptr<JackPortList>& handedOut()
 {
     static auto* list = new std::shared_ptr<JackPortList>();
     return *list;
+}
+
+void letGo()
+{
+    std::lock_guard<std::mutex> guard(handOutLock());
+    handedOut().reset();
 }
 
 } // namespace
@@ -50,6 +57,11 @@ std::shared_ptr<JackPortList> JackPortList::acquire()
         list.reset();
     }
     list = open(server);
+    // Closed with the application, while everything it may log to is
+    // there: a client left open at the end leaves libjack's memory behind.
+    static std::once_flag once;
+    if (list)
+        std::call_once(once, [] { qAddPostRoutine(&letGo); });
     return list;
 #else
     return nullptr;
