@@ -2,7 +2,6 @@
 
 #include "midi/MIDIPort.h"
 
-#include <chrono>
 #include <string>
 
 class CLongMsg;
@@ -36,11 +35,5 @@ public:
     void sendMsg(const CLongMsg& message);
 
 private:
-    // JACK puts a new connection into its graph only from a later process
-    // cycle, and a message sent before then is lost: the first sends after
-    // opening wait until the connection has had this long to settle.
-    static constexpr std::chrono::milliseconds kJackSettle{30};
-
     MIDIPort<RtMidiOut> mPort;
-    std::chrono::steady_clock::time_point mSettled{};
 };

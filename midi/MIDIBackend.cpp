@@ -6,12 +6,14 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -184,6 +186,27 @@ template Start<RtMidiIn> start<RtMidiIn>(const std::string&, JackClient);
 template Start<RtMidiOut> start<RtMidiOut>(const std::string&, JackClient);
 template std::unique_ptr<RtMidiIn> make<RtMidiIn>(RtMidi::Api, const std::string&);
 template std::unique_ptr<RtMidiOut> make<RtMidiOut>(RtMidi::Api, const std::string&);
+
+namespace {
+
+constexpr std::chrono::milliseconds kJackSettle(30);
+std::atomic<std::chrono::steady_clock::rep> sJackSettled{0};
+
+} // namespace
+
+void jackGraphChanged()
+{
+    const auto settled = (std::chrono::steady_clock::now() + kJackSettle).time_since_epoch().count();
+    auto previous = sJackSettled.load();
+    while (previous < settled && !sJackSettled.compare_exchange_weak(previous, settled)) {
+    }
+}
+
+void waitForJackGraph()
+{
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(sJackSettled.load())));
+}
 
 void report(const std::string& text)
 {

@@ -49,6 +49,15 @@ Start<Midi> start(const std::string& clientName, JackClient when);
 template <typename Midi>
 std::unique_ptr<Midi> make(RtMidi::Api api, const std::string& clientName);
 
+// JACK puts a new connection, and a new client, into its graph only from a
+// later process cycle, and a message that passes before then is lost. Each
+// port opened on JACK (and on the port service each one comes with a new
+// client) marks the graph as settling for a moment; sends wait until then,
+// so that the answer to a request sent right after opening the input is
+// heard too.
+void jackGraphChanged();
+void waitForJackGraph();
+
 // A diagnostic of a MIDI library, into the debug log.
 void report(const std::string& text);
 

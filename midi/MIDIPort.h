@@ -8,10 +8,12 @@
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -93,6 +95,8 @@ public:
             failLocked(std::string("MIDI ") + mDirection + " port " + std::to_string(port)
                        + " could not be opened");
         mOpen = true;
+        if (mApi == RtMidi::UNIX_JACK)
+            MIDIBackend::jackGraphChanged();
     }
 
     // RtMidi does not count virtual ports as open; this device does.
@@ -154,7 +158,15 @@ private:
         if (mJack && !mMidi) {
             if (!mJack->isAlive())
                 throw MIDIDeviceError("the JACK server went away");
-            std::unique_ptr<Midi> midi = MIDIBackend::make<Midi>(mApi, mClientName);
+            // A busy server refuses a new client now and then, and takes it
+            // a moment later; the port should open on the first try all the
+            // same, as it did when the client came with the device.
+            std::unique_ptr<Midi> midi;
+            for (int attempt = 0; attempt < kClientAttempts && !midi; ++attempt) {
+                if (attempt > 0)
+                    std::this_thread::sleep_for(kClientRetryPause);
+                midi = MIDIBackend::make<Midi>(mApi, mClientName);
+            }
             if (!midi)
                 throw MIDIDeviceError(std::string("MIDI ") + mDirection + ": no JACK client could be opened");
             adopt(std::move(midi));
@@ -180,6 +192,9 @@ private:
             throw;
         }
     }
+
+    static constexpr int kClientAttempts = 3;
+    static constexpr std::chrono::milliseconds kClientRetryPause{50};
 
     const char* mDirection;
     const std::string mClientName;
