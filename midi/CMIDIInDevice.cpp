@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <cstring>
 
-CMIDIInDevice::CMIDIInDevice(const std::string& clientName)
+CMIDIInDevice::CMIDIInDevice(const std::string& clientName, MIDIBackend::JackClient when)
     : mInput([this](const MessagePump::Message& message) { deliver(message); })
-    , mPort(MIDIBackend::createInput(clientName), "input")
-{
-    if (RtMidiIn* midi = mPort.midi()) {
+    , mPort(clientName, "input", when, [this](RtMidiIn& midi) {
         // RtMidi drops System Exclusive input unless told otherwise (and a
         // bare ignoreTypes() drops everything); timing and active sensing
         // stay ignored.
-        midi->ignoreTypes(false, true, true);
-        midi->setCallback(&CMIDIInDevice::onMessage, this);
-    }
+        midi.ignoreTypes(false, true, true);
+        midi.setCallback(&CMIDIInDevice::onMessage, this);
+    })
+{
 }
 
 CMIDIInDevice::~CMIDIInDevice()

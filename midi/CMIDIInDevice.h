@@ -23,7 +23,8 @@ class CMIDIReceiver;
 class CMIDIInDevice
 {
 public:
-    explicit CMIDIInDevice(const std::string& clientName = "Quavrint Sync");
+    explicit CMIDIInDevice(const std::string& clientName = "Quavrint Sync",
+                           MIDIBackend::JackClient when = MIDIBackend::JackClient::AtOnce);
     ~CMIDIInDevice();
 
     // RtMidi::RTMIDI_DUMMY when no back end could be started.

@@ -2,7 +2,6 @@
 
 #include "midi/MIDIPort.h"
 
-#include <chrono>
 #include <string>
 
 class CLongMsg;
@@ -13,7 +12,8 @@ class CLongMsg;
 class CMIDIOutDevice
 {
 public:
-    explicit CMIDIOutDevice(const std::string& clientName = "Quavrint Sync");
+    explicit CMIDIOutDevice(const std::string& clientName = "Quavrint Sync",
+                            MIDIBackend::JackClient when = MIDIBackend::JackClient::AtOnce);
 
     // RtMidi::RTMIDI_DUMMY when no back end could be started.
     RtMidi::Api api() const { return mPort.api(); }
@@ -35,11 +35,5 @@ public:
     void sendMsg(const CLongMsg& message);
 
 private:
-    // JACK puts a new connection into its graph only from a later process
-    // cycle, and a message sent before then is lost: the first sends after
-    // opening wait until the connection has had this long to settle.
-    static constexpr std::chrono::milliseconds kJackSettle{30};
-
     MIDIPort<RtMidiOut> mPort;
-    std::chrono::steady_clock::time_point mSettled{};
 };

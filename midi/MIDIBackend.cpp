@@ -1,16 +1,19 @@
 #include "midi/MIDIBackend.h"
 
 #include "common/Log.h"
+#include "midi/JackPortList.h"
 #include "midi/NoThreadCancel.h"
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -133,35 +136,76 @@ std::vector<RtMidi::Api> candidates()
     return apis;
 }
 
-template <typename Device>
-std::unique_ptr<Device> create(const std::string& clientName)
+} // namespace
+
+template <typename Midi>
+std::unique_ptr<Midi> make(RtMidi::Api api, const std::string& clientName)
 {
     routeLibraryOutput();
-    for (RtMidi::Api api : candidates()) {
-        CerrCapture capture;
-        try {
-            auto device = std::make_unique<Device>(api, clientName);
-            if (!capture.complained())
-                return device;
-        } catch (const RtMidiError&) {
-            // printed, and so logged, by RtMidi itself
-        } catch (const std::exception& e) {
-            report(e.what());
-        }
+    CerrCapture capture;
+    try {
+        auto midi = std::make_unique<Midi>(api, clientName);
+        if (!capture.complained())
+            return midi;
+    } catch (const RtMidiError&) {
+        // printed, and so logged, by RtMidi itself
+    } catch (const std::exception& e) {
+        report(e.what());
     }
     return nullptr;
 }
 
-} // namespace
-
-std::unique_ptr<RtMidiIn> createInput(const std::string& clientName)
+template <typename Midi>
+Start<Midi> start(const std::string& clientName, JackClient when)
 {
-    return create<RtMidiIn>(clientName);
+#ifndef QVN_HAVE_JACK
+    (void)when;
+#endif
+    Start<Midi> started;
+    for (RtMidi::Api api : candidates()) {
+#ifdef QVN_HAVE_JACK
+        if (api == RtMidi::UNIX_JACK && when == JackClient::WhenPortOpens) {
+            started.jack = JackPortList::acquire();
+            if (started.jack) {
+                started.api = api;
+                return started;
+            }
+            continue;
+        }
+#endif
+        started.midi = make<Midi>(api, clientName);
+        if (started.midi) {
+            started.api = api;
+            return started;
+        }
+    }
+    return started;
 }
 
-std::unique_ptr<RtMidiOut> createOutput(const std::string& clientName)
+template Start<RtMidiIn> start<RtMidiIn>(const std::string&, JackClient);
+template Start<RtMidiOut> start<RtMidiOut>(const std::string&, JackClient);
+template std::unique_ptr<RtMidiIn> make<RtMidiIn>(RtMidi::Api, const std::string&);
+template std::unique_ptr<RtMidiOut> make<RtMidiOut>(RtMidi::Api, const std::string&);
+
+namespace {
+
+constexpr std::chrono::milliseconds kJackSettle(30);
+std::atomic<std::chrono::steady_clock::rep> sJackSettled{0};
+
+} // namespace
+
+void jackGraphChanged()
 {
-    return create<RtMidiOut>(clientName);
+    const auto settled = (std::chrono::steady_clock::now() + kJackSettle).time_since_epoch().count();
+    auto previous = sJackSettled.load();
+    while (previous < settled && !sJackSettled.compare_exchange_weak(previous, settled)) {
+    }
+}
+
+void waitForJackGraph()
+{
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(sJackSettled.load())));
 }
 
 void report(const std::string& text)

@@ -1,42 +1,58 @@
 #pragma once
 
+#include "midi/JackPortList.h"
+#include "midi/MIDIBackend.h"
 #include "midi/MIDIDeviceError.h"
 #include "midi/MIDIErrorTrap.h"
 
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 // What the input and the output device share: one RtMidiIn or RtMidiOut (or
 // none, when no back end started), its port list, opening and closing, every
 // call serialised on one lock and every failure thrown as MIDIDeviceError.
+// On JACK with MIDIBackend::JackClient::WhenPortOpens the RtMidi object
+// exists only while a port is open and the lists come from the JackPortList.
 template <typename Midi>
 class MIDIPort
 {
 public:
-    MIDIPort(std::unique_ptr<Midi> midi, const char* direction)
+    // Prepares each RtMidi object made, before any port opens.
+    typedef std::function<void(Midi&)> SetUp;
+
+    MIDIPort(const std::string& clientName, const char* direction, MIDIBackend::JackClient when,
+             SetUp setUp = SetUp())
         : mDirection(direction)
-        , mMidi(std::move(midi))
+        , mClientName(clientName)
+        , mSetUp(std::move(setUp))
     {
-        if (mMidi)
-            mMidi->setErrorCallback(&MIDIErrorTrap::callback, &mTrap);
+        MIDIBackend::Start<Midi> started = MIDIBackend::start<Midi>(clientName, when);
+        mApi = started.api;
+        mJack = std::move(started.jack);
+        if (started.midi)
+            adopt(std::move(started.midi));
     }
     ~MIDIPort() { close(); }
 
     MIDIPort(const MIDIPort&) = delete;
     MIDIPort& operator=(const MIDIPort&) = delete;
 
-    // Null when no back end started. For set-up before the port opens.
-    Midi* midi() { return mMidi.get(); }
-
-    RtMidi::Api api() const { return mMidi ? mMidi->getCurrentApi() : RtMidi::RTMIDI_DUMMY; }
+    RtMidi::Api api() const { return mApi; }
 
     unsigned int portCount()
     {
         std::lock_guard<std::mutex> guard(mLock);
+        if (mJack)
+            return unsigned(jackPorts().size());
         unsigned int count = 0;
         if (mMidi) {
             try {
@@ -51,6 +67,10 @@ public:
     std::string portName(unsigned int port)
     {
         std::lock_guard<std::mutex> guard(mLock);
+        if (mJack) {
+            const std::vector<std::string> names = jackPorts();
+            return port < names.size() ? names[port] : std::string();
+        }
         std::string name;
         if (mMidi) {
             try {
@@ -66,16 +86,17 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         closeLocked();
-        requireBackEnd();
+        requireMidi();
         // JACK would open a port connected to nothing for a number beyond the list.
         if (port >= mMidi->getPortCount())
-            throw MIDIDeviceError(std::string("MIDI ") + mDirection + " port " + std::to_string(port)
-                                  + " does not exist");
+            failLocked(std::string("MIDI ") + mDirection + " port " + std::to_string(port) + " does not exist");
         runOrClose([&] { mMidi->openPort(port, ownPortName); });
         if (!mMidi->isPortOpen())
-            throw MIDIDeviceError(std::string("MIDI ") + mDirection + " port " + std::to_string(port)
-                                  + " could not be opened");
+            failLocked(std::string("MIDI ") + mDirection + " port " + std::to_string(port)
+                       + " could not be opened");
         mOpen = true;
+        if (mApi == RtMidi::UNIX_JACK)
+            MIDIBackend::jackGraphChanged();
     }
 
     // RtMidi does not count virtual ports as open; this device does.
@@ -83,7 +104,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         closeLocked();
-        requireBackEnd();
+        requireMidi();
         runOrClose([&] { mMidi->openVirtualPort(portName); });
         mOpen = true;
     }
@@ -106,18 +127,58 @@ public:
     }
 
 private:
-    void closeLocked()
+    void adopt(std::unique_ptr<Midi> midi)
     {
-        if (!mOpen)
-            return;
-        mOpen = false;
-        mMidi->closePort();
+        mMidi = std::move(midi);
+        mMidi->setErrorCallback(&MIDIErrorTrap::callback, &mTrap);
+        if (mSetUp)
+            mSetUp(*mMidi);
     }
 
-    void requireBackEnd() const
+    std::vector<std::string> jackPorts() const
     {
+        return std::is_same<Midi, RtMidiIn>::value ? mJack->sources() : mJack->destinations();
+    }
+
+    void closeLocked()
+    {
+        if (mOpen) {
+            mOpen = false;
+            mMidi->closePort();
+        }
+        // The JACK client goes with the port.
+        if (mJack)
+            mMidi.reset();
+    }
+
+    // Makes the RtMidi object if it comes with the port; throws when there
+    // is none.
+    void requireMidi()
+    {
+        if (mJack && !mMidi) {
+            if (!mJack->isAlive())
+                throw MIDIDeviceError("the JACK server went away");
+            // A busy server refuses a new client now and then, and takes it
+            // a moment later; the port should open on the first try all the
+            // same, as it did when the client came with the device.
+            std::unique_ptr<Midi> midi;
+            for (int attempt = 0; attempt < kClientAttempts && !midi; ++attempt) {
+                if (attempt > 0)
+                    std::this_thread::sleep_for(kClientRetryPause);
+                midi = MIDIBackend::make<Midi>(mApi, mClientName);
+            }
+            if (!midi)
+                throw MIDIDeviceError(std::string("MIDI ") + mDirection + ": no JACK client could be opened");
+            adopt(std::move(midi));
+        }
         if (!mMidi)
             throw MIDIDeviceError("no MIDI back end is available");
+    }
+
+    [[noreturn]] void failLocked(const std::string& text)
+    {
+        closeLocked();
+        throw MIDIDeviceError(text);
     }
 
     template <typename Step>
@@ -127,14 +188,23 @@ private:
             mTrap.run(step);
         } catch (const MIDIDeviceError&) {
             mMidi->closePort();
+            closeLocked();
             throw;
         }
     }
 
+    static constexpr int kClientAttempts = 3;
+    static constexpr std::chrono::milliseconds kClientRetryPause{50};
+
     const char* mDirection;
+    const std::string mClientName;
+    const SetUp mSetUp;
+    RtMidi::Api mApi = RtMidi::RTMIDI_DUMMY;
     MIDIErrorTrap mTrap;
     std::mutex mLock;
     std::atomic<bool> mOpen{false};
+    // Before the RtMidi object, so that it outlives it: see JackPortList.
+    std::shared_ptr<JackPortList> mJack;
     // Last, so it goes first: nothing it may still call back into is gone yet.
     std::unique_ptr<Midi> mMidi;
 };

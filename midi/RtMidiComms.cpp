@@ -32,8 +32,19 @@ int findPort(Device& device, const QString& wanted)
 
 } // namespace
 
+// While the device is away the connection poll destroys and re-makes this
+// service every two seconds. On JACK each RtMidi object is a client that costs
+// some 20 ms of CPU to open and as much to close, and that the server wakes
+// in every process cycle while it lives: made with the service, the two of
+// them cost over 2 % of a core just to wait. So on JACK the devices make
+// theirs only when a port opens, and list the ports meanwhile through the one
+// idle JackPortList client of the process, which outlives the services and
+// also notices a server that goes away. The other back ends make theirs with
+// the service: none of them runs an idle client in a cycle.
 RtMidiComms::RtMidiComms()
-    : mReceiver(this)
+    : mOutDevice(kClientName, MIDIBackend::JackClient::WhenPortOpens)
+    , mInDevice(kClientName, MIDIBackend::JackClient::WhenPortOpens)
+    , mReceiver(this)
     , mSysExBuffer()
     // Every RtMidi back end reads its port lists afresh on each call, and a
     // service made before any back end was reachable finds one on the next

@@ -21,6 +21,8 @@ class RtMidiComms : public MIDIComms
 {
 public:
     static constexpr std::uint32_t kSysExBufferSize = 256;
+    // The name of its clients on ALSA and JACK.
+    static constexpr const char* kClientName = "Quavrint Sync";
 
     RtMidiComms();
     ~RtMidiComms() override;
