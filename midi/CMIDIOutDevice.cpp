@@ -3,7 +3,6 @@
 #include "midi/CLongMsg.h"
 #include "midi/MIDIBackend.h"
 
-
 CMIDIOutDevice::CMIDIOutDevice(const std::string& clientName, MIDIBackend::JackClient when)
     : mPort(clientName, "output", when)
 {

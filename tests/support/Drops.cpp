@@ -23,26 +23,30 @@ QMimeData* mimeOf(const QStringList& paths, bool windowsShell)
 }
 } // namespace
 
+namespace {
+// Sends a drag event and says whether the target took it; the event does not
+// own its data.
+bool deliver(QWidget* target, QDropEvent& event, QMimeData* data)
+{
+    event.setAccepted(false);
+    QApplication::sendEvent(target, &event);
+    delete data;
+    return event.isAccepted();
+}
+} // namespace
+
 bool dragEnter(QWidget* target, const QStringList& paths)
 {
     QMimeData* data = mimeOf(paths, false);
     QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    event.setAccepted(false);
-    QApplication::sendEvent(target, &event);
-    const bool accepted = event.isAccepted();
-    delete data;
-    return accepted;
+    return deliver(target, event, data);
 }
 
 bool drop(QWidget* target, const QStringList& paths, bool windowsShell)
 {
     QMimeData* data = mimeOf(paths, windowsShell);
     QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    event.setAccepted(false);
-    QApplication::sendEvent(target, &event);
-    const bool accepted = event.isAccepted();
-    delete data;
-    return accepted;
+    return deliver(target, event, data);
 }
 
 } // namespace Drops
