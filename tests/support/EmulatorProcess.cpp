@@ -32,11 +32,16 @@ bool waitForPorts(bool listed, int timeoutMs, QProcess* process)
     auto out = std::make_unique<CMIDIOutDevice>("qvn-test-probe");
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        // A client the server refused (see JackClients) lists nothing: again.
-        if (in->api() == RtMidi::RTMIDI_DUMMY)
+        // A client the server refused (see JackClients) lists nothing: again,
+        // both anew. The old pair goes first: a client opened after its server
+        // went away has libjack free the process's other clients, and closing
+        // one of those afterwards crashes.
+        if (in->api() == RtMidi::RTMIDI_DUMMY || out->api() == RtMidi::RTMIDI_DUMMY) {
+            in.reset();
+            out.reset();
             in = std::make_unique<CMIDIInDevice>("qvn-test-probe");
-        if (out->api() == RtMidi::RTMIDI_DUMMY)
             out = std::make_unique<CMIDIOutDevice>("qvn-test-probe");
+        }
         const bool input = listsDevice(*in);
         const bool output = listsDevice(*out);
         if (listed ? (input && output) : (!input && !output))
