@@ -11,9 +11,12 @@ bool sLineOpen = false; // a progress bar is drawn on stderr's current line
 
 void write(std::FILE* stream, const QString& text)
 {
+    if (stream == stderr)
+        std::fflush(stdout);
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream == stderr)
+        std::fflush(stderr);
 }
 
 } // namespace
@@ -21,6 +24,11 @@ void write(std::FILE* stream, const QString& text)
 void out(const QString& line)
 {
     write(stdout, line + QLatin1Char('\n'));
+}
+
+void outBytes(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 void err(const QString& line)
