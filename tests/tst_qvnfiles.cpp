@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,6 +96,19 @@ private slots:
                                      .arg(path);
         QCOMPARE(run.out, expected);
         QCOMPARE(QvnProcess::json(run.out).value("items").toArray().size(), 2);
+    }
+
+    // A file command must not pay for loading the GUI: nothing the tool
+    // links may need Qt's GUI or widget libraries.
+    void theToolNeedsNoGuiLibraries()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QvnProcess::program()});
+        QVERIFY2(readelf.waitForFinished(30000) && readelf.exitCode() == 0, "readelf -d failed");
+        const QString needed = QString::fromLatin1(readelf.readAllStandardOutput());
+        QVERIFY2(needed.contains(QLatin1String("libQt6Core")), qPrintable(needed));
+        QVERIFY2(!needed.contains(QLatin1String("libQt6Gui")) && !needed.contains(QLatin1String("libQt6Widgets")),
+                 qPrintable(needed));
     }
 
     // Quiet unless asked: the other tests see an empty stderr.
