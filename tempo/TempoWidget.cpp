@@ -3,6 +3,7 @@
 #include "app/QuavrintSync.h"
 #include "common/Dialogs.h"
 #include "common/Log.h"
+#include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
@@ -94,6 +95,9 @@ void TempoWidget::updateSpace()
     ui.mSyncButton->setEnabled(fits && !oldFirmware());
     ui.mClearBtn->setEnabled(fits);
     ui.mSaveButton->setEnabled(fits);
+    ui.mProgressBar->setToolTip(TempoSlotSummary::spaceToolTip(bytes, capacity));
+    for (TempoSlotWidget* row : mSlots)
+        row->setSpaceInUse(bytes);
     // Above the capacity the bar keeps what it showed last.
     const qint64 percent = bytes * 100 / capacity;
     if (percent <= 100)

@@ -1,5 +1,6 @@
-// Renders the main window, the window with tempo maps in its rows, and each
-// page on its own into PNG files:
+// Renders the main window, the window with tempo maps in its rows, each page
+// on its own, and a slot's tempo-map view on a light and a dark palette into
+// PNG files:
 //   qvn-screenshots OUTDIR
 // Under Xvfb (xvfb-run -a) the window is shown for real before it is grabbed.
 #include "app/QuavrintSync.h"
@@ -7,6 +8,8 @@
 #include "common/Log.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotView.h"
+#include "tempo/TempoSlotWidget.h"
 #include "tempo/TempoWidget.h"
 #include "transfer/TransferInManager.h"
 
@@ -66,6 +69,38 @@ static TempoMapImage sampleMaps()
     return image;
 }
 
+// A song as a performer would bring it: an intro, meter changes, a faster
+// chorus, a ritardando.
+static TempoMap songMap()
+{
+    struct Run
+    {
+        int bars, numerator, exponent, tempo;
+    };
+    const Run runs[] = {{4, 4, 2, 9600},  {16, 4, 2, 12000}, {8, 6, 3, 9250}, {2, 7, 3, 9250},
+                        {16, 4, 2, 12600}, {1, 3, 2, 12600},  {8, 4, 2, 11000}, {4, 4, 2, 8400}};
+    TempoMap map;
+    for (const Run& run : runs)
+        map << TempoMapItems::pack(TempoMapItems::timeSignatureByte(std::uint8_t(run.numerator), std::uint8_t(run.exponent)),
+                                   std::uint8_t(run.bars), std::uint16_t(run.tempo));
+    return map;
+}
+
+static QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(42, 42, 46));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(64, 160, 255));
+    dark.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
+    return dark;
+}
+
 int main(int argc, char* argv[])
 {
     Log::installPlainLines();
@@ -93,6 +128,20 @@ int main(int argc, char* argv[])
     {
         FirmwareWidget page;
         ok &= save(page, dir, QStringLiteral("firmware-page.png"));
+    }
+    for (const bool dark : {false, true}) {
+        // A song dropped on slot 3, not yet synced, with a count-in of 2.
+        TempoWidget page;
+        auto* row = page.findChild<TempoSlotWidget*>(QStringLiteral("slot3"));
+        row->tempoMap() = songMap();
+        row->setMarked(true);
+        row->updateSlotDisplay(QStringLiteral("Opener"));
+        row->setCountInAndLoop(0x02);
+        page.show();
+        TempoSlotView* view = TempoSlotView::showFor(row);
+        if (dark)
+            view->setPalette(darkPalette());
+        ok &= save(*view, dir, dark ? QStringLiteral("slot-view-dark.png") : QStringLiteral("slot-view.png"));
     }
     return ok ? 0 : 1;
 }
