@@ -6,6 +6,7 @@
 #include "tempo/TempoSlotWidget.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 
 TempoSlotView* TempoSlotView::showFor(TempoSlotWidget* row)
@@ -57,6 +58,15 @@ TempoSlotView::~TempoSlotView() = default;
 TempoSlotWidget* TempoSlotView::row() const
 {
     return mRow;
+}
+
+void TempoSlotView::keyPressEvent(QKeyEvent* event)
+{
+    // Closed as an inspector is: Escape, or the platform's close keys.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TempoSlotView::onSlotChanged()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QPoint;
 class TempoRunModel;
 class TempoSlotWidget;
@@ -32,6 +33,9 @@ public:
     ~TempoSlotView() override;
 
     TempoSlotWidget* row() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void onSlotChanged();

@@ -167,6 +167,12 @@ private slots:
         QVERIFY(mPage->findChild<QPushButton*>("mLoadButton")->isEnabled());
         QCOMPARE(TempoSlotView::showFor(target), view);
         QCOMPARE(target->findChildren<TempoSlotView*>().size(), 1);
+
+        // Escape closes it, as it does an inspector; the row stays as it was.
+        const QPointer<TempoSlotView> closing(view);
+        QTest::keyClick(view->findChild<QTableView*>("runTable"), Qt::Key_Escape);
+        QTRY_VERIFY(closing.isNull());
+        QCOMPARE(target->tempoMap().size(), 3);
     }
 
     void anEmptyRowHasNoView()
