@@ -102,6 +102,9 @@ private slots:
     // links may need Qt's GUI or widget libraries.
     void theToolNeedsNoGuiLibraries()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the ELF dynamic section");
+#endif
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QvnProcess::program()});
         QVERIFY2(readelf.waitForFinished(30000) && readelf.exitCode() == 0, "readelf -d failed");

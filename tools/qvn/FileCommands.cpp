@@ -3,7 +3,6 @@
 #include "CommandParser.h"
 #include "Console.h"
 #include "ExitStatus.h"
-#include "Json.h"
 #include "SlotSource.h"
 #include "TempoMapOutput.h"
 #include "TempoMapText.h"
