@@ -22,6 +22,16 @@ Answer ask(const Prompt& prompt)
     return Answer();
 }
 
+Prompt messageBox(Kind kind, QWidget* parent, const QString& text)
+{
+    Prompt prompt;
+    prompt.kind = kind;
+    prompt.parent = parent;
+    prompt.title = title();
+    prompt.text = text;
+    return prompt;
+}
+
 QString fileName(Kind kind, QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     Prompt prompt;
@@ -53,22 +63,12 @@ Handler* setStandardHandler(Handler* handler)
 
 void information(QWidget* parent, const QString& text)
 {
-    Prompt prompt;
-    prompt.kind = Kind::Information;
-    prompt.parent = parent;
-    prompt.title = title();
-    prompt.text = text;
-    ask(prompt);
+    ask(messageBox(Kind::Information, parent, text));
 }
 
 bool question(QWidget* parent, const QString& text)
 {
-    Prompt prompt;
-    prompt.kind = Kind::Question;
-    prompt.parent = parent;
-    prompt.title = title();
-    prompt.text = text;
-    return ask(prompt).accepted;
+    return ask(messageBox(Kind::Question, parent, text)).accepted;
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

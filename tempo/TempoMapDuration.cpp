@@ -53,6 +53,14 @@ std::optional<double> TempoMapDuration::runSeconds(TempoMapItem item)
     return double(secondsOf(TempoMapItems::repeats(item) * unitsPerBar(item), tempo));
 }
 
+QVector<qint64> TempoMapDuration::startBars(const TempoMap& map)
+{
+    QVector<qint64> start(map.size() + 1, 0);
+    for (int i = 0; i < map.size(); ++i)
+        start[i + 1] = start[i] + TempoMapItems::repeats(map[i]);
+    return start;
+}
+
 std::optional<double> TempoMapDuration::countInSeconds(const TempoMap& map, int bars)
 {
     if (map.isEmpty() || TempoMapItems::tempo(map.first()) == 0 || bars < 0)

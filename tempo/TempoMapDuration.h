@@ -3,6 +3,7 @@
 #include "common/TempoMapItem.h"
 
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ public:
 
     // A run's time in seconds; none at tempo 0.
     static std::optional<double> runSeconds(TempoMapItem item);
+    // The bars before each run (0 for the first), and last the map's bars.
+    static QVector<qint64> startBars(const TempoMap& map);
     // The count-in's time: `bars` bars at the first run's time signature and
     // tempo; none for an empty map or a first run at tempo 0.
     static std::optional<double> countInSeconds(const TempoMap& map, int bars);

@@ -66,10 +66,7 @@ TempoPlot::TempoPlot(QWidget* parent)
 void TempoPlot::setMap(const TempoMap& map)
 {
     mMap = map;
-    mStart.resize(map.size() + 1);
-    mStart[0] = 0;
-    for (int i = 0; i < map.size(); ++i)
-        mStart[i + 1] = mStart[i] + TempoMapItems::repeats(map[i]);
+    mStart = TempoMapDuration::startBars(map);
     measure();
     update();
 }

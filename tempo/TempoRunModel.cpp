@@ -12,10 +12,7 @@ void TempoRunModel::setMap(const TempoMap& map)
 {
     beginResetModel();
     mMap = map;
-    mStart.resize(map.size() + 1);
-    mStart[0] = 0;
-    for (int i = 0; i < map.size(); ++i)
-        mStart[i + 1] = mStart[i] + TempoMapItems::repeats(map[i]);
+    mStart = TempoMapDuration::startBars(map);
     endResetModel();
 }
 

@@ -19,8 +19,6 @@ public:
 
     void setMap(const TempoMap& map);
     const TempoMap& map() const { return mMap; }
-    // The bar each run starts after (0 for the first); one more entry for the end.
-    const QVector<qint64>& startBars() const { return mStart; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

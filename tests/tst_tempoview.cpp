@@ -64,14 +64,14 @@ int pixelsNear(const QImage& image, const QColor& colour)
     return count;
 }
 
+// What the plot draws with: a dark base, light text, a blue highlight.
 QPalette darkPalette()
 {
     QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(64, 160, 255));
+    for (const auto& [role, colour] : {std::pair{QPalette::Base, QColor(30, 30, 32)},
+                                       std::pair{QPalette::Text, QColor(230, 230, 230)},
+                                       std::pair{QPalette::Highlight, QColor(64, 160, 255)}})
+        dark.setColor(role, colour);
     return dark;
 }
 
