@@ -1,6 +1,7 @@
 // A slot's tempo-map view on the page: opened from a row, its totals, table
 // and plot for a known file, following its row until the row is emptied;
 // the rows' and the bars' tool tips.
+#include "support/Drops.h"
 #include "support/FirmwareFiles.h"
 #include "support/MidiBytes.h"
 #include "support/ScriptedDialogs.h"
@@ -234,8 +235,10 @@ private slots:
         row(2)->findChild<QCheckBox*>("mLoopBtn")->setChecked(true);
         QCOMPARE(value(view, "loopValue"), QStringLiteral("on"));
 
-        // Another file dropped or loaded on the row.
-        loadRow(2, "Ballad", TempoFiles::midiOfItems(2));
+        // Another file dropped on the row: what Sync will send, before it does.
+        const QStringList dropped{write("Ballad.mid", TempoFiles::midiOfItems(2))};
+        QVERIFY(Drops::dragEnter(row(2), dropped));
+        QVERIFY(Drops::drop(row(2), dropped));
         QCOMPARE(viewOf(row(2)), view);
         QCOMPARE(view->windowTitle(), QStringLiteral("Slot 3: Ballad – Tempo map"));
         QCOMPARE(value(view, "runsValue"), QStringLiteral("2"));
