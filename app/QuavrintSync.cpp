@@ -3,6 +3,7 @@
 #include "app/FirmwareVersion.h"
 #include "app/Resources.h"
 #include "common/Dialogs.h"
+#include "common/Version.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
 #include "transfer/FileManager.h"
@@ -40,7 +41,7 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     , mShown(false)
 {
     Resources::init();
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.01"));
+    QCoreApplication::setApplicationVersion(projectVersion());
 
     mProgress = new QProgressDialog(QStringLiteral("Data Transfer"), QString(), 0, 100, this);
     // The dialog arms its auto-show timer when it is made; it stays hidden
