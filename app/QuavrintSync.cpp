@@ -73,11 +73,8 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
 
-    QFile style(QStringLiteral(":/QuavrintSync/Resources/viewstyle.qss"));
-    QString styleSheet;
-    if (style.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromLatin1(style.readAll());
-    ui->centralWidget->setStyleSheet(styleSheet);
+    // The light style sheet, or its dark twin on a dark desktop.
+    Resources::followPalette(ui->centralWidget, ui->label);
 
     setWindowTitle(QStringLiteral("QuavrintSYNC : ") + QCoreApplication::applicationVersion());
     setWindowIcon(QIcon(QStringLiteral(":/images/Resources/appIcon.png")));

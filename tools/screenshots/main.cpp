@@ -5,6 +5,7 @@
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
 #include "common/Log.h"
+#include "common/Palettes.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoWidget.h"
@@ -70,7 +71,12 @@ int main(int argc, char* argv[])
 {
     Log::installPlainLines();
     applicationClass app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QStringList args = app.arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--dark"))) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(Palettes::dark());
+    }
+    const QString out = !args.isEmpty() ? args.constFirst() : QStringLiteral("screenshots");
     QDir().mkpath(out);
     const QDir dir(out);
     bool ok = true;
@@ -85,6 +91,13 @@ int main(int argc, char* argv[])
         window.QVNBootMode(false);
         emit TransferInManager::instance()->sigTempoMapReceived(sampleMaps());
         ok &= save(window, dir, QStringLiteral("window-tempo-maps.png"));
+    }
+    {
+        // The device in boot mode: the firmware page in the window.
+        QuavrintSync window;
+        window.show();
+        window.QVNBootMode(true);
+        ok &= save(window, dir, QStringLiteral("window-firmware.png"));
     }
     {
         TempoWidget page;
