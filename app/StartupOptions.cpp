@@ -1,8 +1,11 @@
 #include "app/StartupOptions.h"
 
+#include "common/Dialogs.h"
 #include "common/Version.h"
+#include "tempo/TempoWidget.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QUrl>
 
 #include <cstring>
@@ -69,6 +72,18 @@ QString StartupOptions::helpText() const
 QString StartupOptions::versionText()
 {
     return QStringLiteral("quavrint-sync ") + projectVersion() + QLatin1Char('\n');
+}
+
+bool StartupOptions::openBackup(QWidget* window, const QString& path)
+{
+    auto* page = window ? window->findChild<TempoWidget*>(QStringLiteral("mTempo")) : nullptr;
+    if (!page)
+        return false;
+    if (page->openBackupFile(path))
+        return true;
+    Dialogs::information(window, tr("%1 is not a Quavrint Sync tempo map backup that can be read")
+                                     .arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 bool StartupOptions::asksForTextOnly(int argc, char** argv)

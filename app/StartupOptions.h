@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // The command line of quavrint-sync: [FILE.qvn], --verbose, --help, --version.
 class StartupOptions
 {
@@ -21,6 +23,10 @@ public:
     QString error() const { return mError; }
     QString helpText() const;
     static QString versionText();
+
+    // The backup given on the command line into the window's tempo page, as
+    // "Load File" opens it; a message box says so when it cannot be read.
+    static bool openBackup(QWidget* window, const QString& path);
 
     // Whether the arguments ask only for text (--help, --version), which
     // needs no window system.

@@ -2,13 +2,10 @@
 #include "app/StartupOptions.h"
 #include "app/Translations.h"
 #include "app/applicationClass.h"
-#include "common/Dialogs.h"
 #include "common/Log.h"
 #include "common/Version.h"
-#include "tempo/TempoWidget.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 #include <QTimer>
 
@@ -94,13 +91,7 @@ int main(int argc, char* argv[])
             const QString backup = options.backupFile();
             if (!backup.isEmpty()) {
                 // As "Load File" would, once the event loop runs.
-                QTimer::singleShot(0, &window, [&window, backup] {
-                    auto* page = window.findChild<TempoWidget*>(QStringLiteral("mTempo"));
-                    if (page && !page->openBackupFile(backup))
-                        Dialogs::information(&window, StartupOptions::tr("%1 is not a Quavrint Sync tempo map "
-                                                                         "backup that can be read")
-                                                          .arg(QDir::toNativeSeparators(backup)));
-                });
+                QTimer::singleShot(0, &window, [&window, backup] { StartupOptions::openBackup(&window, backup); });
             }
             exitCode = app.exec();
         }
