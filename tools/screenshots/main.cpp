@@ -1,11 +1,17 @@
-// Renders the main window, the window with tempo maps in its rows, each page
-// on its own, and a slot's tempo-map view on a light and a dark palette into
+// Renders the main window, the window with tempo maps in its rows, the
+// window in boot mode, each page on its own, and a slot's tempo-map view into
 // PNG files:
-//   qvn-screenshots OUTDIR
-// Under Xvfb (xvfb-run -a) the window is shown for real before it is grabbed.
+//   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--suffix TEXT]
+// --dark gives the application a dark palette, as a dark desktop does;
+// --locale shows the texts in that language; --suffix goes at the end of
+// every file name (-dark, @2x). For HiDPI shots, run it with
+// QT_SCALE_FACTOR=2. Under Xvfb (xvfb-run -a) the window is shown for real
+// before it is grabbed.
 #include "app/QuavrintSync.h"
+#include "app/Translations.h"
 #include "app/applicationClass.h"
 #include "common/Log.h"
+#include "common/Palettes.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoSlotView.h"
@@ -14,9 +20,14 @@
 #include "transfer/TransferInManager.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QPixmap>
 #include <QTest>
 #include <QTextStream>
+
+namespace {
+QString sSuffix;
+}
 
 static bool save(QWidget& widget, const QDir& dir, const QString& name)
 {
@@ -24,7 +35,7 @@ static bool save(QWidget& widget, const QDir& dir, const QString& name)
     if (!QTest::qWaitForWindowExposed(&widget))
         QTextStream(stderr) << "window not exposed; the picture may be empty\n";
     QTest::qWait(200);
-    const QString path = dir.filePath(name);
+    const QString path = dir.filePath(name + sSuffix + QStringLiteral(".png"));
     const bool ok = widget.grab().save(path, "PNG");
     QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << "\n";
     return ok;
@@ -86,32 +97,33 @@ static TempoMap songMap()
     return map;
 }
 
-static QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(42, 42, 46));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(55, 55, 58));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(64, 160, 255));
-    dark.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
-    return dark;
-}
-
 int main(int argc, char* argv[])
 {
     Log::installPlainLines();
     applicationClass app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QStringList args = app.arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--dark"))) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(Palettes::dark());
+    }
+    for (int i = 0; i + 1 < args.size();) {
+        if (args[i] == QLatin1String("--locale")) {
+            Translations::install(QLocale(args[i + 1]));
+        } else if (args[i] == QLatin1String("--suffix")) {
+            sSuffix = args[i + 1];
+        } else {
+            ++i;
+            continue;
+        }
+        args.remove(i, 2);
+    }
+    const QString out = !args.isEmpty() ? args.constFirst() : QStringLiteral("screenshots");
     QDir().mkpath(out);
     const QDir dir(out);
     bool ok = true;
     {
         QuavrintSync window;
-        ok &= save(window, dir, QStringLiteral("window.png"));
+        ok &= save(window, dir, QStringLiteral("window"));
     }
     {
         // The device in normal mode has sent its maps.
@@ -119,17 +131,24 @@ int main(int argc, char* argv[])
         window.show();
         window.QVNBootMode(false);
         emit TransferInManager::instance()->sigTempoMapReceived(sampleMaps());
-        ok &= save(window, dir, QStringLiteral("window-tempo-maps.png"));
+        ok &= save(window, dir, QStringLiteral("window-tempo-maps"));
+    }
+    {
+        // The device in boot mode: the firmware page in the window.
+        QuavrintSync window;
+        window.show();
+        window.QVNBootMode(true);
+        ok &= save(window, dir, QStringLiteral("window-firmware"));
     }
     {
         TempoWidget page;
-        ok &= save(page, dir, QStringLiteral("tempo-page.png"));
+        ok &= save(page, dir, QStringLiteral("tempo-page"));
     }
     {
         FirmwareWidget page;
-        ok &= save(page, dir, QStringLiteral("firmware-page.png"));
+        ok &= save(page, dir, QStringLiteral("firmware-page"));
     }
-    for (const bool dark : {false, true}) {
+    {
         // A song dropped on slot 3, not yet synced, with a count-in of 2.
         TempoWidget page;
         auto* row = page.findChild<TempoSlotWidget*>(QStringLiteral("slot3"));
@@ -138,10 +157,7 @@ int main(int argc, char* argv[])
         row->updateSlotDisplay(QStringLiteral("Opener"));
         row->setCountInAndLoop(0x02);
         page.show();
-        TempoSlotView* view = TempoSlotView::showFor(row);
-        if (dark)
-            view->setPalette(darkPalette());
-        ok &= save(*view, dir, dark ? QStringLiteral("slot-view-dark.png") : QStringLiteral("slot-view.png"));
+        ok &= save(*TempoSlotView::showFor(row), dir, QStringLiteral("slot-view"));
     }
     return ok ? 0 : 1;
 }
