@@ -64,6 +64,7 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
             Qt::QueuedConnection);
     connect(mTransferOut, &TransferOutManager::sigQVNConnected, this, &QuavrintSync::QVNConnected);
     connect(mTransferOut, &TransferOutManager::sigQVNBootMode, this, &QuavrintSync::QVNBootMode);
+    connect(mTransferOut, &TransferOutManager::sigTransferEnded, this, &QuavrintSync::onTransferEnded);
     connect(mTransferIn, &TransferInManager::sigOnSysExCommandAck, mTransferOut,
             &TransferOutManager::OnSigSysExCommandAck, Qt::QueuedConnection);
     connect(mTransferIn, &TransferInManager::sigOnSysExCommandNack, mTransferOut,
@@ -187,10 +188,14 @@ void QuavrintSync::OnTimer()
         }
         mPortsOpen = false;
         mConnected = false;
+        forgetDevice();
         updateInfoText();
         ui->tabWidget->removeTab(0);
         delete mMidiComms;
         mMidiComms = nullptr;
+        // The box of a transfer that ends here comes after the window shows
+        // that the device is gone.
+        mTransferOut->abortTransfer(tr("The Quavrint Sync was disconnected during the transfer"));
         return;
     }
     delete mMidiComms;
@@ -198,8 +203,19 @@ void QuavrintSync::OnTimer()
     openDevicePorts();
 }
 
+void QuavrintSync::forgetDevice()
+{
+    mHardwareVersion.clear();
+    mFirmwareVersion.clear();
+    mOldFirmware = false;
+}
+
 void QuavrintSync::QVNConnected(bool state)
 {
+    // A device that answers anew may be another one: nothing of the last
+    // one's versions stays. Reset before the pages hear of the connection.
+    if (state && !mConnected)
+        forgetDevice();
     mConnected = state;
     updateInfoText();
     if (state)
@@ -258,6 +274,11 @@ void QuavrintSync::updateInfoText()
     else
         text = QString::fromUtf8("Quavrint Sync MIDI Input Port is not connected");
     ui->mInfoLabel->setText(text);
+}
+
+void QuavrintSync::onTransferEnded(bool, QString text)
+{
+    Dialogs::information(this, text);
 }
 
 void QuavrintSync::showProgress(QString text)

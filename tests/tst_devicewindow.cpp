@@ -244,13 +244,17 @@ private slots:
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!mDialogs->texts().contains("QVN firmware update successful"));
 
-        // Nothing is held any more: "Update" sends nothing.
-        QTest::qWait(300);
-        const std::size_t heard = mDevice->received().size();
+        // The image stays held: "Update" asks, then tries again from page 0.
+        const int sent = sentPages(mDevice->received()).size(); // page 0, answered, and page 1
+        QCOMPARE(sent, 2);
+        QVERIFY(button(firmwarePage(), "mUpdateButton")->isEnabled());
+        mDialogs->answerQuestion(true);
         QTest::mouseClick(button(firmwarePage(), "mUpdateButton"), Qt::LeftButton);
-        QTest::qWait(300);
-        QCOMPARE(mDevice->received().size(), heard);
-        QCOMPARE(mDialogs->texts().size(), 2); // the question and the time-out
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), sent + 1, kDeviceMs);
+        QCOMPARE(sentPages(mDevice->received()).last().page, 0);
+        QCOMPARE(mDialogs->texts().mid(2), QStringList{"Are you sure you want to update the QVN firmware ?"});
+        QVERIFY(QTest::qWaitFor([this] { return mDialogs->texts().size() == 4; }, kDeviceMs));
+        QCOMPARE(mDialogs->texts().last(), QStringLiteral("QVN transfer timed out"));
     }
 
     void refusedCompletion_data()

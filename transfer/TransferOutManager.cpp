@@ -1,12 +1,12 @@
 #include "transfer/TransferOutManager.h"
 
-#include "app/QuavrintSync.h"
-#include "common/Dialogs.h"
 #include "common/Log.h"
 #include "midi/MIDIComms.h"
 #include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferThread.h"
+
+#include <QThread>
 
 #include <memory>
 
@@ -136,12 +136,22 @@ void TransferOutManager::onPacketSent(int generation, int percent)
         emit setProgressValue(percent);
 }
 
-void TransferOutManager::endTransfer()
+void TransferOutManager::endTransfer(bool completed, const QString& text)
 {
     mTimeout->stop();
     mTransferActive = false;
     ++mGeneration;
     emit setProgressValue(100);
+    // A tempo-map store goes with its upload; a firmware image stays held,
+    // so that "Update" can send it again.
+    if (FileManager* source = FileManager::instance())
+        source->releaseSource(true);
+    emit sigTransferEnded(completed, text);
+}
+
+QString TransferOutManager::failureText() const
+{
+    return mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update failed") : tr("Tempo Map transfer failed");
 }
 
 void TransferOutManager::endTransferNothingToSend()
@@ -149,10 +159,19 @@ void TransferOutManager::endTransferNothingToSend()
     if (!mTransferActive)
         return;
     QVN_LOG << "Transfer ended: there is no page to send";
-    endTransfer();
-    if (FileManager* source = FileManager::instance())
-        source->releaseSource(false);
-    Dialogs::information(QuavrintSync::instance(), tr("QVN transfer failed: there is no data to send"));
+    endTransfer(false, tr("QVN transfer failed: there is no data to send"));
+}
+
+void TransferOutManager::abortTransfer(const QString& text)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text] { abortTransfer(text); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!mTransferActive)
+        return;
+    QVN_LOG << "Transfer ended:" << text;
+    endTransfer(false, text);
 }
 
 QString TransferOutManager::versionString(const TransferBuffer& body)
@@ -210,14 +229,8 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
             QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ignored: no transfer in progress";
             return;
         }
-        const bool firmware = mTransferMode == TRANSFER_FIRMWARE;
-        endTransfer();
-        Dialogs::information(QuavrintSync::instance(), firmware ? tr("QVN firmware update successful")
-                                                                : tr("Tempo Map transfer successful"));
-        FileManager* source = FileManager::instance();
-        if (source)
-            source->releaseSource(true);
-        emit sigFirmwareUpdateComplete(source && source->hasSource());
+        endTransfer(true, mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update successful")
+                                                             : tr("Tempo Map transfer successful"));
         break;
     }
     case CMD_HARDWARE_VERSION:
@@ -273,12 +286,7 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
             QVN_LOG << "Received : transfer refusal ignored: no transfer in progress";
             return;
         }
-        const bool firmware = mTransferMode == TRANSFER_FIRMWARE;
-        endTransfer();
-        Dialogs::information(QuavrintSync::instance(), firmware ? tr("QVN firmware update failed")
-                                                                : tr("Tempo Map transfer failed"));
-        if (FileManager* source = FileManager::instance())
-            source->releaseSource(false);
+        endTransfer(false, failureText());
         break;
     }
     default:
@@ -292,8 +300,9 @@ void TransferOutManager::OnTimeout()
 {
     if (!mTransferActive)
         return;
-    endTransfer();
-    if (FileManager* source = FileManager::instance())
-        source->releaseSource(false);
-    Dialogs::information(QuavrintSync::instance(), tr("QVN transfer timed out"));
+    // A device unplugged in the middle of a page stops answering; say so
+    // rather than that it was slow.
+    MIDIComms* comms = MIDIComms::instance();
+    const bool gone = !comms || !comms->isDevicePresent();
+    endTransfer(false, gone ? tr("The Quavrint Sync was disconnected during the transfer") : tr("QVN transfer timed out"));
 }

@@ -44,6 +44,11 @@ public:
     void sendPageData(const std::uint8_t* data, std::uint16_t length);
     // The upload source has no page for the current step: the transfer ends.
     void endTransferNothingToSend();
+    // Ends the running transfer at once as failed with `text` (the device or
+    // the MIDI system went away): the time-out stops, the progress closes,
+    // sigTransferEnded carries the text, and a firmware image stays held for
+    // "Update". Nothing happens when no transfer runs. Safe from any thread.
+    void abortTransfer(const QString& text);
 
     bool isConnected() const { return mConnected.load(); }
     bool isTransferring() const { return mTransferActive; }
@@ -66,7 +71,9 @@ signals:
     void startProgress(QString text);
     void sigQVNConnected(bool state);
     void sigQVNBootMode(bool state);
-    void sigFirmwareUpdateComplete(bool state);
+    // A paged upload has ended: completed when the device confirmed it,
+    // otherwise failed; `text` tells the user how.
+    void sigTransferEnded(bool completed, QString text);
 
 public slots:
     void OnSigSysExCommandAck(TransferBuffer* message);
@@ -78,7 +85,8 @@ private slots:
 
 private:
     void sendShortCommand(std::uint8_t code);
-    void endTransfer();
+    void endTransfer(bool completed, const QString& text);
+    QString failureText() const;
     void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
 
     QTimer* mTimeout;

@@ -25,7 +25,7 @@ DeviceSession::DeviceSession(int timeoutMs)
             Qt::QueuedConnection);
     connect(mTransferOut, &TransferOutManager::setFirmwareVersionStr, this, &DeviceSession::onFirmwareVersion,
             Qt::QueuedConnection);
-    connect(mTransferOut, &TransferOutManager::sigFirmwareUpdateComplete, this, &DeviceSession::onTransferComplete);
+    connect(mTransferOut, &TransferOutManager::sigTransferEnded, this, &DeviceSession::onTransferEnded);
     // Both are emitted on this thread: the bar is drawn before the outcome is told.
     connect(mTransferOut, &TransferOutManager::startProgress, &mProgress, &ProgressBar::start);
     connect(mTransferOut, &TransferOutManager::setProgressValue, &mProgress, &ProgressBar::setValue);
@@ -164,7 +164,8 @@ void DeviceSession::onTempoMapReceived(TempoMapImage image)
     mTempoMaps = image;
 }
 
-void DeviceSession::onTransferComplete(bool)
+void DeviceSession::onTransferEnded(bool completed, QString text)
 {
-    mTransferCompleted = true;
+    mTransferCompleted = completed;
+    Console::err(text);
 }

@@ -39,7 +39,7 @@ public:
     // Asks for the tempo maps again (they replace those received) and waits.
     bool requestTempoMaps();
     // Runs a paged upload that `start` begins, until it has ended; true when
-    // the device completed it. The outcome text is the library's.
+    // the device completed it. The outcome's text goes to stderr.
     bool runTransfer(const std::function<void()>& start);
 
     Mode mode() const { return mMode; }
@@ -56,7 +56,7 @@ private slots:
     void onHardwareVersion(QString version);
     void onFirmwareVersion(QString version);
     void onTempoMapReceived(TempoMapImage image);
-    void onTransferComplete(bool keptImage);
+    void onTransferEnded(bool completed, QString text);
 
 private:
     // Runs the event loop until `done` or the deadline; true when done.
