@@ -297,6 +297,79 @@ private slots:
         QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
     }
 
+    // A device or link that repeats its answers: each page is answered once
+    // for the utility, so no page is skipped and none is sent twice.
+    void repeatedAnswersSkipNoPage()
+    {
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(2));
+        for (int page = 2; page <= 3; ++page) {
+            deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+            deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+            QVERIFY(waitForPages(page + 1));
+        }
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
+        QTest::qWait(50);
+        QList<int> order;
+        for (const SentPage& page : sentPages(mBus->messages()))
+            order << page.page;
+        QCOMPARE(order, (QList<int>{0, 0, 1, 2}));
+        QCOMPARE(mEndings.size(), 1);
+    }
+
+    // Refusals of one page are counted in a row; the fifth ends the transfer.
+    void refusalsInARow_data()
+    {
+        QTest::addColumn<bool>("firmware");
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("firmware, four refusals and then accepted") << true << 4 << "completed: QVN firmware update successful";
+        QTest::newRow("firmware, five refusals")
+            << true << 5 << "failed: QVN firmware update failed: the Quavrint Sync refused page 2 of 2 5 times";
+        QTest::newRow("tempo maps, five refusals")
+            << false << 5 << "failed: Tempo Map transfer failed: the Quavrint Sync refused page 2 of 2 5 times";
+    }
+    void refusalsInARow()
+    {
+        QFETCH(bool, firmware);
+        QFETCH(int, refusals);
+        QFETCH(QString, ending);
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        if (firmware) {
+            mFiles->startFirmwareUpload(firmwareImage(1500));
+        } else {
+            TempoMapStore* store = storeOf(300);
+            QVERIFY(store->writeTemporaryFile());
+            QVERIFY(mFiles->startTempoMapUpload(store));
+        }
+        // Page 1 is refused four times; the count starts afresh with page 2.
+        QVERIFY(waitForPages(1));
+        for (int i = 0; i < 4; ++i) {
+            deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+            QVERIFY(waitForPages(2 + i));
+        }
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        for (int i = 0; i < refusals; ++i) {
+            QVERIFY(waitForPages(6 + i));
+            deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        }
+        if (refusals < TransferOutManager::kMaxPageRefusals) {
+            QVERIFY(waitForPages(6 + refusals));
+            deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        }
+        QTRY_COMPARE(mEndings, QStringList{ending});
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(sentPages(mBus->messages()).size(), 5 + qMin(refusals + 1, TransferOutManager::kMaxPageRefusals));
+        QCOMPARE(mFiles->hasSource(), firmware);
+    }
+
     void endings_data()
     {
         QTest::addColumn<int>("answerType");

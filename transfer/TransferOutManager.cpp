@@ -25,12 +25,21 @@ TransferOutManager::TransferOutManager(QObject* parent)
     , mTempoMapCapacity(kTempoMapCapacity)
     , mTransferActive(false)
     , mGeneration(0)
+    , mPageSerial(0)
+    , mHeaderPage(0)
+    , mHeaderLastPage(0)
+    , mRefusals(0)
+    , mPageSent(false)
 {
     qRegisterMetaType<TransferBuffer*>("TransferBuffer*");
     mTimeout->setSingleShot(true);
     mTimeout->setTimerType(Qt::PreciseTimer);
     connect(mTimeout, &QTimer::timeout, this, &TransferOutManager::OnTimeout);
     connect(mWorker, &TransferThread::packetSent, this, &TransferOutManager::onPacketSent,
+            Qt::QueuedConnection);
+    // Queued like the device's answers: it is handled before every answer
+    // that arrives after the last packet, and after every one before it.
+    connect(mWorker, &TransferThread::lastPacketSending, this, &TransferOutManager::onLastPacketSending,
             Qt::QueuedConnection);
 }
 
@@ -85,6 +94,7 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mProgressConfirmed = 0;
     mTransferMode = mode;
     mTransferActive = true;
+    mRefusals = 0;
     ++mGeneration;
     emit startProgress(QStringLiteral("Data transfer in progress"));
 }
@@ -92,6 +102,8 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
 void TransferOutManager::sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc)
 {
     QVN_LOG << "Next page header ID: " << page << " total pages: " << lastPage << " CRC: " << crc;
+    mHeaderPage = page;
+    mHeaderLastPage = lastPage;
     const std::uint8_t kind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_HEADER : CMD_TEMPOMAP_PAGE_HEADER;
     const SysEx::PageHeaderMessage message = SysEx::pageHeader(kind, page, lastPage, crc);
     MIDIComms::sendToDevice(message.data(), std::uint32_t(message.size()));
@@ -104,6 +116,8 @@ void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t le
     // The device may answer while the worker is still returning from the
     // previous page; the page buffer is refilled only once it has ended.
     mWorker->wait();
+    ++mPageSerial;
+    mPageSent = false;
     mPacketCounter = 0;
     mPacketKind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
     mPage.reset(length);
@@ -134,6 +148,26 @@ void TransferOutManager::onPacketSent(int generation, int percent)
     // Progress of a transfer that has ended would show the dialog again.
     if (mTransferActive && generation == mGeneration.load())
         emit setProgressValue(percent);
+}
+
+void TransferOutManager::onLastPacketSending(int serial)
+{
+    if (serial == mPageSerial.load())
+        mPageSent = true;
+}
+
+bool TransferOutManager::isAnswerToThePage(const char* what)
+{
+    if (!mTransferActive) {
+        QVN_LOG << what << "ignored: no transfer in progress";
+        return false;
+    }
+    if (!mPageSent) {
+        QVN_LOG << what << "ignored: it came before the last packet of the page";
+        return false;
+    }
+    mPageSent = false; // one answer per page
+    return true;
 }
 
 void TransferOutManager::endTransfer(bool completed, const QString& text)
@@ -209,12 +243,11 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
     switch (body->at(0)) {
     case CMD_REQUEST_NEXT_PAGE: {
         QVN_LOG << "Received : CMD_REQUEST_NEXT_PAGE";
-        if (!mTransferActive) {
-            QVN_LOG << "Received : CMD_REQUEST_NEXT_PAGE ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received : CMD_REQUEST_NEXT_PAGE"))
             return;
-        }
         mTimeout->stop();
         mProgressConfirmed += mPage.size();
+        mRefusals = 0;
         FileManager* source = FileManager::instance();
         if (!source)
             return;
@@ -225,10 +258,8 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
         QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ";
-        if (!mTransferActive) {
-            QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received : CMD_FIRMWARE_TRANSFER_COMPLETE"))
             return;
-        }
         endTransfer(true, mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update successful")
                                                              : tr("Tempo Map transfer successful"));
         break;
@@ -271,21 +302,29 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
     switch (body->at(0)) {
     case CMD_REQUEST_NEXT_PAGE: {
         QVN_LOG << "Received next page request NACK";
-        if (!mTransferActive) {
-            QVN_LOG << "Received next page request NACK ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received next page request NACK"))
+            return;
+        mTimeout->stop();
+        if (++mRefusals >= kMaxPageRefusals) {
+            QVN_LOG << "Transfer ended: page" << mHeaderPage << "refused" << mRefusals << "times";
+            endTransfer(false, (mTransferMode == TRANSFER_FIRMWARE
+                                    ? tr("QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 "
+                                         "times")
+                                    : tr("Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 "
+                                         "times"))
+                                   .arg(mHeaderPage + 1)
+                                   .arg(mHeaderLastPage + 1)
+                                   .arg(mRefusals));
             return;
         }
-        mTimeout->stop();
         FileManager* source = FileManager::instance();
         if (!source || !source->resendPage())
             endTransferNothingToSend();
         break;
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
-        if (!mTransferActive) {
-            QVN_LOG << "Received : transfer refusal ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received : transfer refusal"))
             return;
-        }
         endTransfer(false, failureText());
         break;
     }
