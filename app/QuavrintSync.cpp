@@ -3,6 +3,7 @@
 #include "app/FirmwareVersion.h"
 #include "app/Resources.h"
 #include "common/Dialogs.h"
+#include "common/Log.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
 #include "transfer/FileManager.h"
@@ -69,6 +70,8 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
             &TransferOutManager::OnSigSysExCommandAck, Qt::QueuedConnection);
     connect(mTransferIn, &TransferInManager::sigOnSysExCommandNack, mTransferOut,
             &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
+    connect(mTransferIn, &TransferInManager::sigTempoMapNotTaken, this, &QuavrintSync::onTempoMapNotTaken,
+            Qt::QueuedConnection);
 
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -279,6 +282,12 @@ void QuavrintSync::updateInfoText()
 void QuavrintSync::onTransferEnded(bool, QString text)
 {
     Dialogs::information(this, text);
+}
+
+void QuavrintSync::onTempoMapNotTaken(QString reason)
+{
+    QVN_LOG << "The tempo maps read from the device are not taken:" << reason;
+    Dialogs::information(this, tr("The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots"));
 }
 
 void QuavrintSync::showProgress(QString text)

@@ -47,6 +47,7 @@ private slots:
     void showProgress(QString text);
     void setProgressValue(int value);
     void onTransferEnded(bool completed, QString text);
+    void onTempoMapNotTaken(QString reason);
 
 protected:
     void showEvent(QShowEvent* event) override;

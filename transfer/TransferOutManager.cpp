@@ -4,6 +4,7 @@
 #include "midi/MIDIComms.h"
 #include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
 #include "transfer/TransferThread.h"
 
 #include <QThread>
@@ -80,6 +81,9 @@ void TransferOutManager::sendHardwareVersionRequest()
 
 void TransferOutManager::sendTempoMapRequest()
 {
+    // What the device sends now is a new download, whatever came before.
+    if (TransferInManager* in = TransferInManager::instance())
+        in->tempoMapsRequested();
     sendShortCommand(CMD_REQUEST_TEMPOMAP);
 }
 

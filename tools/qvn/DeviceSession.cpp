@@ -35,6 +35,8 @@ DeviceSession::DeviceSession(int timeoutMs)
             &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
     connect(mTransferIn, &TransferInManager::sigTempoMapReceived, this, &DeviceSession::onTempoMapReceived,
             Qt::QueuedConnection);
+    connect(mTransferIn, &TransferInManager::sigTempoMapNotTaken, this, &DeviceSession::onTempoMapNotTaken,
+            Qt::QueuedConnection);
 }
 
 DeviceSession::~DeviceSession()
@@ -114,10 +116,15 @@ bool DeviceSession::connectDevice()
 
 bool DeviceSession::waitForTempoMaps(bool quiet)
 {
-    if (waitUntil([this] { return !mTempoMaps.isNull(); }, mDeadline))
+    if (waitUntil([this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); }, mDeadline)
+        && !mTempoMaps.isNull())
         return true;
     if (quiet)
         return false;
+    if (!mTempoMapsDamage.isNull()) {
+        Console::err(QStringLiteral("The tempo maps read from the Quavrint Sync are damaged: %1").arg(mTempoMapsDamage));
+        return false;
+    }
     Console::err(QStringLiteral("The Quavrint Sync did not send its tempo maps within %1").arg(waitedText()));
     return false;
 }
@@ -125,6 +132,7 @@ bool DeviceSession::waitForTempoMaps(bool quiet)
 bool DeviceSession::requestTempoMaps()
 {
     mTempoMaps.reset();
+    mTempoMapsDamage = QString();
     mDeadline = QDeadlineTimer(mTimeoutMs);
     mTransferOut->sendTempoMapRequest();
     return waitForTempoMaps();
@@ -162,6 +170,11 @@ void DeviceSession::onFirmwareVersion(QString version)
 void DeviceSession::onTempoMapReceived(TempoMapImage image)
 {
     mTempoMaps = image;
+}
+
+void DeviceSession::onTempoMapNotTaken(QString reason)
+{
+    mTempoMapsDamage = reason;
 }
 
 void DeviceSession::onTransferEnded(bool completed, QString text)

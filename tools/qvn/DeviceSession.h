@@ -34,7 +34,8 @@ public:
     // and returns false when they did not come before the deadline.
     bool connectDevice();
     // Normal mode: waits for the tempo maps the device sends after the
-    // handshake; false when they did not come, with a message unless `quiet`.
+    // handshake; false when they did not come or came damaged, with a
+    // message unless `quiet`.
     bool waitForTempoMaps(bool quiet = false);
     // Asks for the tempo maps again (they replace those received) and waits.
     bool requestTempoMaps();
@@ -56,6 +57,7 @@ private slots:
     void onHardwareVersion(QString version);
     void onFirmwareVersion(QString version);
     void onTempoMapReceived(TempoMapImage image);
+    void onTempoMapNotTaken(QString reason);
     void onTransferEnded(bool completed, QString text);
 
 private:
@@ -79,5 +81,6 @@ private:
     QString mHardware;
     QString mFirmware;
     TempoMapImage mTempoMaps;
+    QString mTempoMapsDamage; // why the tempo maps were not taken; null while none was refused
     bool mTransferCompleted = false;
 };
