@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using DeviceMessages::Message;
 
 class TransferOutTest : public QObject
@@ -409,6 +411,29 @@ private slots:
         QCOMPARE(sentPages(mBus->messages()).at(0).bytes, FirmwareFiles::dataOf(1000));
         mOut->abortTransfer("stopped by the test");
         QCOMPARE(mEndings.last(), QString("failed: stopped by the test"));
+    }
+
+    // For a send that failed or a MIDI system that went away: the transfer
+    // ends at once with the text, from any thread, and only once.
+    void abortEndsTheTransferAtOnce()
+    {
+        mOut->abortTransfer("nothing runs");
+        QVERIFY(mEndings.isEmpty());
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        std::thread other([this] { mOut->abortTransfer("the MIDI system went away"); });
+        other.join();
+        QTRY_COMPARE(mEndings, QStringList{"failed: the MIDI system went away"});
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(!mOut->isTransferring());
+        QVERIFY(mFiles->hasSource());
+        // The time-out was stopped, and the device's late answer is not taken.
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QTest::qWait(TransferOutManager::kPageTimeoutMs + 300);
+        QCOMPARE(mEndings.size(), 1);
+        QCOMPARE(sentPages(mBus->messages()).size(), 1);
     }
 
     void headerOnlyImageHasNothingToSend()
