@@ -198,7 +198,7 @@ void QuavrintSync::OnTimer()
         mMidiComms = nullptr;
         // The box of a transfer that ends here comes after the window shows
         // that the device is gone.
-        mTransferOut->abortTransfer(tr("The Quavrint Sync was disconnected during the transfer"));
+        mTransferOut->abortTransfer(TransferOutManager::disconnectedText());
         return;
     }
     delete mMidiComms;

@@ -212,6 +212,11 @@ void TransferOutManager::abortTransfer(const QString& text)
     endTransfer(false, text);
 }
 
+QString TransferOutManager::disconnectedText()
+{
+    return tr("The Quavrint Sync was disconnected during the transfer");
+}
+
 QString TransferOutManager::versionString(const TransferBuffer& body)
 {
     if (body.size() < 10)
@@ -347,5 +352,5 @@ void TransferOutManager::OnTimeout()
     // rather than that it was slow.
     MIDIComms* comms = MIDIComms::instance();
     const bool gone = !comms || !comms->isDevicePresent();
-    endTransfer(false, gone ? tr("The Quavrint Sync was disconnected during the transfer") : tr("QVN transfer timed out"));
+    endTransfer(false, gone ? disconnectedText() : tr("QVN transfer timed out"));
 }

@@ -51,6 +51,8 @@ public:
     // sigTransferEnded carries the text, and a firmware image stays held for
     // "Update". Nothing happens when no transfer runs. Safe from any thread.
     void abortTransfer(const QString& text);
+    // What a transfer ends with when the device went away.
+    static QString disconnectedText();
 
     bool isConnected() const { return mConnected.load(); }
     bool isTransferring() const { return mTransferActive; }
