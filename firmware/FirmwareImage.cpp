@@ -37,10 +37,11 @@ std::uint32_t readLittleEndian32(const std::uint8_t* p)
 
 const char kSignature[] = "quavrint";
 
-QString tr(const char* text)
+// The check's texts, translated in the context "FirmwareImage".
+struct Texts
 {
-    return QCoreApplication::translate("FirmwareImage", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(FirmwareImage)
+};
 
 // Opens `path` for reading when it is a regular file. A pipe is looked at
 // without waiting for a writer and never read: reading one would block until
@@ -157,32 +158,32 @@ QString describe(const Report& report)
     const auto hex = [](std::uint32_t v) { return QString::asprintf("0x%08X", unsigned(v)); };
     switch (report.verdict) {
     case Verdict::Accepted:
-        return tr("the image is a firmware update of the device");
+        return Texts::tr("the image is a firmware update of the device");
     case Verdict::WrongSuffix:
-        return tr("the file name does not end in \".bin\"");
+        return Texts::tr("the file name does not end in \".bin\"");
     case Verdict::NotAFile:
-        return tr("it is not a regular file (a folder, a pipe or a device)");
+        return Texts::tr("it is not a regular file (a folder, a pipe or a device)");
     case Verdict::CannotOpen:
-        return tr("the file cannot be read");
+        return Texts::tr("the file cannot be read");
     case Verdict::TooShort:
-        return tr("the file is %1 bytes long, shorter than the 16-byte header").arg(report.size);
+        return Texts::tr("the file is %1 bytes long, shorter than the 16-byte header").arg(report.size);
     case Verdict::WrongSignature:
-        return tr("the file does not begin with the signature \"quavrint\"");
+        return Texts::tr("the file does not begin with the signature \"quavrint\"");
     case Verdict::TooLarge:
-        return tr("the image holds %1 bytes of data, more than the %2 pages of 1024 bytes a transfer can number")
+        return Texts::tr("the image holds %1 bytes of data, more than the %2 pages of 1024 bytes a transfer can number")
             .arg(report.size - kHeaderSize)
             .arg(kMaxPages);
     case Verdict::NoData:
-        return tr("the image holds no firmware data, only its 16-byte header");
+        return Texts::tr("the image holds no firmware data, only its 16-byte header");
     case Verdict::ChecksumMismatch:
-        return tr("checksum mismatch: stored %1, computed %2").arg(hex(report.stored), hex(report.computed));
+        return Texts::tr("checksum mismatch: stored %1, computed %2").arg(hex(report.stored), hex(report.computed));
     }
     return QString();
 }
 
 QString refusal(const Report& report)
 {
-    return tr("The file is not a QVN firmware update: %1").arg(describe(report));
+    return Texts::tr("The file is not a QVN firmware update: %1").arg(describe(report));
 }
 
 } // namespace FirmwareImage

@@ -163,10 +163,17 @@ void TempoWidget::onLoadClicked(bool)
     const QString path = Dialogs::openFileName(this, tr("Open TempoMap File"), QString(), backupFilter());
     if (path.isEmpty())
         return;
+    openBackupFile(path);
+}
+
+bool TempoWidget::openBackupFile(const QString& path)
+{
     TempoMapStore store;
-    if (!store.loadFromFile(path))
+    const bool taken = store.loadFromFile(path);
+    if (!taken)
         QVN_LOG << "TempoWidget: not a tempo-map backup:" << path;
     fillSlotsFromStore(store);
+    return taken;
 }
 
 void TempoWidget::onSaveClicked(bool)

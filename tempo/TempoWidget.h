@@ -24,6 +24,10 @@ public:
     explicit TempoWidget(QWidget* parent = nullptr);
     ~TempoWidget() override;
 
+    // What "Load File" does with the file chosen: the backup's nine slots
+    // into the rows. False when the file is not a backup that can be read.
+    bool openBackupFile(const QString& path);
+
 public slots:
     // Enables Load File and Sync on connection, unless the device's firmware
     // is too old for the current tempo-map format.

@@ -100,7 +100,7 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mTransferActive = true;
     mRefusals = 0;
     ++mGeneration;
-    emit startProgress(QStringLiteral("Data transfer in progress"));
+    emit startProgress(tr("Data transfer in progress"));
 }
 
 void TransferOutManager::sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc)

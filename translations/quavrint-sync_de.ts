@@ -1,0 +1,428 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>the image is a firmware update of the device</source>
+        <translation>das Abbild ist ein Firmware-Update des Geräts</translation>
+    </message>
+    <message>
+        <source>the file name does not end in &quot;.bin&quot;</source>
+        <translation>der Dateiname endet nicht auf &quot;.bin&quot;</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a folder, a pipe or a device)</source>
+        <translation>sie ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät)</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the file is %1 bytes long, shorter than the 16-byte header</source>
+        <translation>die Datei ist %1 Bytes lang, kürzer als der 16 Bytes lange Kopf</translation>
+    </message>
+    <message>
+        <source>the file does not begin with the signature &quot;quavrint&quot;</source>
+        <translation>die Datei beginnt nicht mit der Signatur &quot;quavrint&quot;</translation>
+    </message>
+    <message>
+        <source>the image holds %1 bytes of data, more than the %2 pages of 1024 bytes a transfer can number</source>
+        <translation>das Abbild enthält %1 Bytes Daten, mehr als die %2 Seiten zu 1024 Bytes, die eine Übertragung nummerieren kann</translation>
+    </message>
+    <message>
+        <source>the image holds no firmware data, only its 16-byte header</source>
+        <translation>das Abbild enthält keine Firmware-Daten, nur seinen 16 Bytes langen Kopf</translation>
+    </message>
+    <message>
+        <source>checksum mismatch: stored %1, computed %2</source>
+        <translation>Prüfsumme stimmt nicht: gespeichert %1, berechnet %2</translation>
+    </message>
+    <message>
+        <source>The file is not a QVN firmware update: %1</source>
+        <translation>Die Datei ist kein Firmware-Update für den QVN: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareWidget</name>
+    <message>
+        <source>Open Firmware File</source>
+        <translation>Firmware-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Firmware binary Files (*.bin)</source>
+        <translation>Firmware-Dateien (*.bin)</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to update the QVN firmware ?</source>
+        <translation>Soll die Firmware des QVN wirklich aktualisiert werden?</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareWidgetClass</name>
+    <message>
+        <source>FirmwareWidget</source>
+        <translation>FirmwareWidget</translation>
+    </message>
+    <message>
+        <source>Do not interrupt, power down or unplug the Quavrint Sync during the firmware update process.
+It might take a few minutes.
+
+
+
+
+
+
+
+
+
+</source>
+        <translation>Den Quavrint Sync während der Firmware-Aktualisierung nicht unterbrechen, ausschalten oder abziehen.
+Das kann einige Minuten dauern.
+
+
+
+
+
+
+
+
+
+</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>QuavrintSync</name>
+    <message>
+        <source>Data Transfer</source>
+        <translation>Datenübertragung</translation>
+    </message>
+    <message>
+        <source>MIDI In</source>
+        <translation>MIDI-Eingang</translation>
+    </message>
+    <message>
+        <source>MIDI Out</source>
+        <translation>MIDI-Ausgang</translation>
+    </message>
+    <message>
+        <source>QuavrintSYNC : Firmware Loader</source>
+        <translation>QuavrintSYNC : Firmware-Lader</translation>
+    </message>
+    <message>
+        <source>QuavrintSYNC : Tempo Map Loader</source>
+        <translation>QuavrintSYNC : Tempo-Map-Lader</translation>
+    </message>
+    <message>
+        <source>Firmware Loader</source>
+        <translation>Firmware-Lader</translation>
+    </message>
+    <message>
+        <source>Tempo Map Loader</source>
+        <translation>Tempo-Map-Lader</translation>
+    </message>
+    <message>
+        <source>Please upgrade the firmware on your QVN to support the new TempoMap format 
+[sync] and [load] will be disabled</source>
+        <translation>Bitte aktualisieren Sie die Firmware Ihres QVN, damit er das neue Tempo-Map-Format unterstützt 
+[Sync] und [Datei laden] werden gesperrt</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync --- Hardware version : %1 Firmware version : %2 
+Desktop Loader Version : %3</source>
+        <translation>Quavrint Sync --- Hardware-Version : %1 Firmware-Version : %2 
+Version des Desktop-Laders : %3</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync is offline - please connect QVN</source>
+        <translation>Quavrint Sync ist offline - bitte den QVN anschließen</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync MIDI ports are not connected</source>
+        <translation>Die MIDI-Ports des Quavrint Sync sind nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync MIDI Ouput Port is not connected</source>
+        <translation>Der MIDI-Ausgang des Quavrint Sync ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync MIDI Input Port is not connected</source>
+        <translation>Der MIDI-Eingang des Quavrint Sync ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots</source>
+        <translation>Die vom Quavrint Sync gelesenen Tempo-Maps sind beschädigt; die Seite behält ihre Slots</translation>
+    </message>
+</context>
+<context>
+    <name>QuavrintSyncClass</name>
+    <message>
+        <source>QuavrintSync</source>
+        <translation>QuavrintSync</translation>
+    </message>
+    <message>
+        <source>Tempo Map</source>
+        <translation>Tempo-Map</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Firmware-Update</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>StartupOptions</name>
+    <message>
+        <source>Write the debug log to the terminal instead of its file.</source>
+        <translation>Das Debug-Protokoll ins Terminal schreiben statt in seine Datei.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Die Version zeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Fills, backs up and syncs the nine tempo maps of the Quavrint Sync and updates its firmware.</source>
+        <translation>Füllt, sichert und überträgt die neun Tempo-Maps des Quavrint Sync und aktualisiert seine Firmware.</translation>
+    </message>
+    <message>
+        <source>A tempo map backup to open into the tempo map page.</source>
+        <translation>Eine Tempo-Map-Sicherung, die in die Tempo-Map-Seite geladen wird.</translation>
+    </message>
+    <message>
+        <source>[FILE.qvn]</source>
+        <translation>[DATEI.qvn]</translation>
+    </message>
+    <message>
+        <source>Only one backup file can be opened, not %1.</source>
+        <translation>Es kann nur eine Sicherungsdatei geöffnet werden, nicht %1.</translation>
+    </message>
+    <message>
+        <source>Try &apos;quavrint-sync --help&apos;.</source>
+        <translation>Mehr mit &apos;quavrint-sync --help&apos;.</translation>
+    </message>
+    <message>
+        <source>quavrint-sync: debug log in %1
+</source>
+        <translation>quavrint-sync: Debug-Protokoll in %1
+</translation>
+    </message>
+    <message>
+        <source>quavrint-sync: cannot write the debug log to %1
+</source>
+        <translation>quavrint-sync: das Debug-Protokoll kann nicht nach %1 geschrieben werden
+</translation>
+    </message>
+    <message>
+        <source>%1 is not a Quavrint Sync tempo map backup that can be read</source>
+        <translation>%1 ist keine lesbare Tempo-Map-Sicherung des Quavrint Sync</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotWidget</name>
+    <message>
+        <source>Slot %1:</source>
+        <translation>Slot %1:</translation>
+    </message>
+    <message>
+        <source>Open MIDI File</source>
+        <translation>MIDI-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>MIDI Files (*.mid);;All files (*.*)</source>
+        <translation>MIDI-Dateien (*.mid);;Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>The file does not contain a tempo map</source>
+        <translation>Die Datei enthält keine Tempo-Map</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotWidgetClass</name>
+    <message>
+        <source>TempoSlotWidget</source>
+        <translation>TempoSlotWidget</translation>
+    </message>
+    <message>
+        <source>slot 1</source>
+        <translation>Slot 1</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Count in : </source>
+        <translation>Vorlauf : </translation>
+    </message>
+    <message>
+        <source>Loop :  </source>
+        <translation>Loop :  </translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>TempoWidget</name>
+    <message>
+        <source>Quavrint Sync Tempo Map Files (*.qvn)</source>
+        <translation>Quavrint-Sync-Tempo-Map-Dateien (*.qvn)</translation>
+    </message>
+    <message>
+        <source>The tempo maps do not fit into the QVN: please delete slots until they fit</source>
+        <translation>Die Tempo-Maps passen nicht in den QVN: bitte Slots löschen, bis sie passen</translation>
+    </message>
+    <message>
+        <source>There is no tempo map to sync</source>
+        <translation>Es gibt keine Tempo-Map zum Übertragen</translation>
+    </message>
+    <message>
+        <source>The tempo maps could not be prepared for sending</source>
+        <translation>Die Tempo-Maps konnten nicht zum Senden vorbereitet werden</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to clear all tempo maps?</source>
+        <translation>Sollen wirklich alle Tempo-Maps gelöscht werden?</translation>
+    </message>
+    <message>
+        <source>Open TempoMap File</source>
+        <translation>Tempo-Map-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Save TempoMap File</source>
+        <translation>Tempo-Map-Datei speichern</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>The backup file could not be saved</source>
+        <translation>Die Sicherungsdatei konnte nicht gespeichert werden</translation>
+    </message>
+</context>
+<context>
+    <name>TempoWidgetClass</name>
+    <message>
+        <source>TempoWidget</source>
+        <translation>TempoWidget</translation>
+    </message>
+    <message>
+        <source>Available Tempo Map Space :</source>
+        <translation>Freier Tempo-Map-Speicher :</translation>
+    </message>
+    <message>
+        <source>Clear All</source>
+        <translation>Alle löschen</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Tempo Map Backup : </source>
+        <translation>Tempo-Map-Sicherung : </translation>
+    </message>
+    <message>
+        <source>Load File</source>
+        <translation>Datei laden</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+</context>
+<context>
+    <name>TransferInManager</name>
+    <message>
+        <source>its first packet is numbered %1, not 0 or %2</source>
+        <translation>ihr erstes Paket trägt die Nummer %1, nicht 0 oder %2</translation>
+    </message>
+    <message>
+        <source>packet %1 came where packet %2 was due</source>
+        <translation>Paket %1 kam, wo Paket %2 fällig war</translation>
+    </message>
+    <message>
+        <source>packet %1 is malformed</source>
+        <translation>Paket %1 ist fehlerhaft</translation>
+    </message>
+    <message>
+        <source>it holds more than %1 bytes</source>
+        <translation>sie enthält mehr als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>its data does not match the checksum of its header</source>
+        <translation>ihre Daten passen nicht zur Prüfsumme ihres Kopfes</translation>
+    </message>
+    <message>
+        <source>page %1 of %2 was refused %3 times (%4)</source>
+        <translation>Seite %1 von %2 wurde %3-mal abgelehnt (%4)</translation>
+    </message>
+    <message>
+        <source>page %1 of %2 never came intact</source>
+        <translation>Seite %1 von %2 kam nie unbeschädigt an</translation>
+    </message>
+</context>
+<context>
+    <name>TransferOutManager</name>
+    <message>
+        <source>Data transfer in progress</source>
+        <translation>Datenübertragung läuft</translation>
+    </message>
+    <message>
+        <source>QVN transfer failed: there is no data to send</source>
+        <translation>QVN-Übertragung fehlgeschlagen: es gibt keine Daten zu senden</translation>
+    </message>
+    <message>
+        <source>QVN firmware update successful</source>
+        <translation>QVN-Firmware-Update erfolgreich</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer successful</source>
+        <translation>Tempo-Map-Übertragung erfolgreich</translation>
+    </message>
+    <message>
+        <source>QVN firmware update failed</source>
+        <translation>QVN-Firmware-Update fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer failed</source>
+        <translation>Tempo-Map-Übertragung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>QVN transfer timed out</source>
+        <translation>Zeitüberschreitung bei der QVN-Übertragung</translation>
+    </message>
+    <message>
+        <source>The Quavrint Sync was disconnected during the transfer</source>
+        <translation>Der Quavrint Sync wurde während der Übertragung getrennt</translation>
+    </message>
+    <message>
+        <source>QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 times</source>
+        <translation>QVN-Firmware-Update fehlgeschlagen: der Quavrint Sync hat Seite %1 von %2 %3-mal abgelehnt</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 times</source>
+        <translation>Tempo-Map-Übertragung fehlgeschlagen: der Quavrint Sync hat Seite %1 von %2 %3-mal abgelehnt</translation>
+    </message>
+</context>
+</TS>
