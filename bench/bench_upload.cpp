@@ -69,6 +69,18 @@ Result upload(bool firmware, const QByteArray& firmwareImage)
     FileManager files;
     TransferOutManager out;
     TransferInManager in;
+    std::mutex ackLock;
+    std::vector<Clock::time_point> pageAcks;
+    // On the link's thread, as the decoder announces the answer; connected
+    // first, so that it reads the answer before the manager, which deletes it.
+    QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &in,
+                     [&](TransferBuffer* body) {
+                         if (body->size() > 0 && body->at(0) == CMD_REQUEST_NEXT_PAGE) {
+                             std::lock_guard<std::mutex> guard(ackLock);
+                             pageAcks.push_back(Clock::now());
+                         }
+                     },
+                     Qt::DirectConnection);
     QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &out, &TransferOutManager::OnSigSysExCommandAck,
                      Qt::QueuedConnection);
     QObject::connect(&in, &TransferInManager::sigOnSysExCommandNack, &out,
@@ -79,17 +91,6 @@ Result upload(bool firmware, const QByteArray& firmwareImage)
         ended = true;
         result.completed = completed;
     });
-    std::mutex ackLock;
-    std::vector<Clock::time_point> pageAcks;
-    // On the link's thread, as the decoder announces the answer.
-    QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &in,
-                     [&](TransferBuffer* body) {
-                         if (body->size() > 0 && body->at(0) == CMD_REQUEST_NEXT_PAGE) {
-                             std::lock_guard<std::mutex> guard(ackLock);
-                             pageAcks.push_back(Clock::now());
-                         }
-                     },
-                     Qt::DirectConnection);
 
     out.sendConnectRequest();
     QDeadlineTimer deadline(5000);
