@@ -80,6 +80,14 @@ class DeviceWindowTest : public QObject
             qWarning("the emulator said:\n%s", qPrintable(mDevice->output()));
         return shown;
     }
+    // The device plugged in, the window shown, and the device's page on it.
+    bool connectWindow(const DeviceEmulatorOptions& options)
+    {
+        if (!startDevice(options))
+            return false;
+        showWindow();
+        return waitForPage();
+    }
     QString info() const { return mWindow->findChild<QLabel*>("mInfoLabel")->text(); }
     QTabWidget* tabs() const { return mWindow->findChild<QTabWidget*>("tabWidget"); }
     QWidget* firmwarePage() const { return mWindow->findChild<QWidget*>("mFirmware"); }
@@ -386,9 +394,7 @@ private slots:
         options.repeatPageAnswers = !refuse;
         options.tempoMap = TempoFiles::image(
             TempoFiles::nineSlots({{4, TempoFiles::record(TempoFiles::fullItems(300), "Held")}})); // two pages
-        QVERIFY(startDevice(options));
-        showWindow();
-        QVERIFY(waitForPage());
+        QVERIFY(connectWindow(options));
         QByteArray sent;
         if (bootMode) {
             sent = updateFirmware(2500);
@@ -424,9 +430,7 @@ private slots:
         DeviceEmulatorOptions options;
         options.bootMode = true;
         options.silentAfterPage = 0;
-        QVERIFY(startDevice(options));
-        showWindow();
-        QVERIFY(waitForPage());
+        QVERIFY(connectWindow(options));
         updateFirmware(3000);
         QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), 2, kDeviceMs);
         mDevice->unplug();
@@ -447,9 +451,7 @@ private slots:
         DeviceEmulatorOptions old;
         QVERIFY(DeviceEmulatorOptions::parseVersion("1.01.02", old.firmware));
         QVERIFY(DeviceEmulatorOptions::parseVersion("1.07.00", old.hardware));
-        QVERIFY(startDevice(old));
-        showWindow();
-        QVERIFY(waitForPage());
+        QVERIFY(connectWindow(old));
         QTRY_VERIFY(mWindow->isOldFirmware());
         QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
         QVERIFY(!button(tempo, "mSyncButton")->isEnabled());
