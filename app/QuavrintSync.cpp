@@ -3,6 +3,7 @@
 #include "app/FirmwareVersion.h"
 #include "app/Resources.h"
 #include "common/Dialogs.h"
+#include "common/Log.h"
 #include "common/Version.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
@@ -63,10 +64,13 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
             Qt::QueuedConnection);
     connect(mTransferOut, &TransferOutManager::sigQVNConnected, this, &QuavrintSync::QVNConnected);
     connect(mTransferOut, &TransferOutManager::sigQVNBootMode, this, &QuavrintSync::QVNBootMode);
+    connect(mTransferOut, &TransferOutManager::sigTransferEnded, this, &QuavrintSync::onTransferEnded);
     connect(mTransferIn, &TransferInManager::sigOnSysExCommandAck, mTransferOut,
             &TransferOutManager::OnSigSysExCommandAck, Qt::QueuedConnection);
     connect(mTransferIn, &TransferInManager::sigOnSysExCommandNack, mTransferOut,
             &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
+    connect(mTransferIn, &TransferInManager::sigTempoMapNotTaken, this, &QuavrintSync::onTempoMapNotTaken,
+            Qt::QueuedConnection);
 
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -183,10 +187,14 @@ void QuavrintSync::OnTimer()
         }
         mPortsOpen = false;
         mConnected = false;
+        forgetDevice();
         updateInfoText();
         ui->tabWidget->removeTab(0);
         delete mMidiComms;
         mMidiComms = nullptr;
+        // The box of a transfer that ends here comes after the window shows
+        // that the device is gone.
+        mTransferOut->abortTransfer(TransferOutManager::disconnectedText());
         return;
     }
     delete mMidiComms;
@@ -194,8 +202,19 @@ void QuavrintSync::OnTimer()
     openDevicePorts();
 }
 
+void QuavrintSync::forgetDevice()
+{
+    mHardwareVersion.clear();
+    mFirmwareVersion.clear();
+    mOldFirmware = false;
+}
+
 void QuavrintSync::QVNConnected(bool state)
 {
+    // A device that answers anew may be another one: nothing of the last
+    // one's versions stays. Reset before the pages hear of the connection.
+    if (state && !mConnected)
+        forgetDevice();
     mConnected = state;
     updateInfoText();
     if (state)
@@ -253,6 +272,17 @@ void QuavrintSync::updateInfoText()
     else
         text = tr("Quavrint Sync MIDI Input Port is not connected");
     ui->mInfoLabel->setText(text);
+}
+
+void QuavrintSync::onTransferEnded(bool, QString text)
+{
+    Dialogs::information(this, text);
+}
+
+void QuavrintSync::onTempoMapNotTaken(QString reason)
+{
+    QVN_LOG << "The tempo maps read from the device are not taken:" << reason;
+    Dialogs::information(this, tr("The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots"));
 }
 
 void QuavrintSync::showProgress(QString text)

@@ -46,12 +46,16 @@ private slots:
     void OnTimer();
     void showProgress(QString text);
     void setProgressValue(int value);
+    void onTransferEnded(bool completed, QString text);
+    void onTempoMapNotTaken(QString reason);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void updateInfoText();
+    // Versions and the old-firmware state belong to one device.
+    void forgetDevice();
     void openDevicePorts();
     bool bothPortsOpen() const;
 

@@ -6,7 +6,6 @@
 // Prints median, 90th percentile and maximum per page for a full tempo map
 // (4320 bytes) and a 1 MiB firmware image; exits 1 when a median is above
 // 0.5 ms.
-#include "common/Dialogs.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/EmulatorLink.h"
 #include "tempo/TempoMapStore.h"
@@ -18,8 +17,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -32,20 +29,6 @@
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-// Outcome boxes are answered at once and remembered.
-class Answers : public Dialogs::Handler
-{
-public:
-    Dialogs::Answer answer(const Dialogs::Prompt& prompt) override
-    {
-        last = prompt.text;
-        Dialogs::Answer answer;
-        answer.accepted = true;
-        return answer;
-    }
-    QString last;
-};
 
 // The link, with the time the last packet of each page was handed over.
 class TimedLink : public EmulatorLink
@@ -75,7 +58,7 @@ struct Result
     bool completed = false;
 };
 
-Result upload(bool firmware, const QString& firmwarePath, Answers& answers)
+Result upload(bool firmware, const QByteArray& firmwareImage)
 {
     DeviceEmulatorOptions options;
     options.bootMode = firmware;
@@ -86,13 +69,10 @@ Result upload(bool firmware, const QString& firmwarePath, Answers& answers)
     FileManager files;
     TransferOutManager out;
     TransferInManager in;
-    QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &out, &TransferOutManager::OnSigSysExCommandAck,
-                     Qt::QueuedConnection);
-    QObject::connect(&in, &TransferInManager::sigOnSysExCommandNack, &out,
-                     &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
     std::mutex ackLock;
     std::vector<Clock::time_point> pageAcks;
-    // On the link's thread, as the decoder announces the answer.
+    // On the link's thread, as the decoder announces the answer; connected
+    // first, so that it reads the answer before the manager, which deletes it.
     QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &in,
                      [&](TransferBuffer* body) {
                          if (body->size() > 0 && body->at(0) == CMD_REQUEST_NEXT_PAGE) {
@@ -101,6 +81,16 @@ Result upload(bool firmware, const QString& firmwarePath, Answers& answers)
                          }
                      },
                      Qt::DirectConnection);
+    QObject::connect(&in, &TransferInManager::sigOnSysExCommandAck, &out, &TransferOutManager::OnSigSysExCommandAck,
+                     Qt::QueuedConnection);
+    QObject::connect(&in, &TransferInManager::sigOnSysExCommandNack, &out,
+                     &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
+    bool ended = false;
+    Result result;
+    QObject::connect(&out, &TransferOutManager::sigTransferEnded, &out, [&](bool completed, const QString&) {
+        ended = true;
+        result.completed = completed;
+    });
 
     out.sendConnectRequest();
     QDeadlineTimer deadline(5000);
@@ -113,9 +103,8 @@ Result upload(bool firmware, const QString& firmwarePath, Answers& answers)
         link.lastPackets.clear();
     }
 
-    answers.last.clear();
     if (firmware) {
-        files.startFirmwareUpload(firmwarePath);
+        files.startFirmwareUpload(firmwareImage);
     } else {
         QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
         for (int i = 0; i < 1024; ++i)
@@ -128,11 +117,9 @@ Result upload(bool firmware, const QString& firmwarePath, Answers& answers)
         files.startTempoMapUpload(store);
     }
     deadline.setRemainingTime(120000);
-    while (answers.last.isEmpty() && !deadline.hasExpired())
+    while (!ended && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
-    Result result;
-    result.completed = answers.last.contains(QLatin1String("successful"));
     std::lock_guard<std::mutex> guard(link.lock);
     std::lock_guard<std::mutex> ackGuard(ackLock);
     // The answer to page k is followed by the last packet of page k + 1.
@@ -150,7 +137,7 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::size_t(fraction * double(values.size() - 1) + 0.5)];
 }
 
-QString firmwareImage(const QString& dir)
+QByteArray firmwareImage()
 {
     QByteArray data(1024 * 1024, '\0');
     for (int i = 0; i < data.size(); ++i)
@@ -163,11 +150,7 @@ QString firmwareImage(const QString& dir)
     image.append(word, 4);
     image.append(4, '\0');
     image.append(data);
-    const QString path = dir + QStringLiteral("/bench.bin");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(image);
-    return path;
+    return image;
 }
 
 } // namespace
@@ -177,10 +160,7 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    Answers answers;
-    Dialogs::setHandler(&answers);
-    QTemporaryDir dir;
-    const QString image = firmwareImage(dir.path());
+    const QByteArray image = firmwareImage();
 
     bool ok = true;
     const struct
@@ -192,7 +172,7 @@ int main(int argc, char* argv[])
         std::vector<double> all;
         bool completed = true;
         for (int round = 0; round < rounds; ++round) {
-            const Result result = upload(kind.firmware, image, answers);
+            const Result result = upload(kind.firmware, image);
             completed = completed && result.completed;
             all.insert(all.end(), result.pageMs.begin(), result.pageMs.end());
         }
@@ -202,7 +182,6 @@ int main(int argc, char* argv[])
                     completed ? "completed" : "NOT COMPLETED");
         ok = ok && completed && !all.empty() && median <= 0.5;
     }
-    Dialogs::setHandler(nullptr);
     std::printf("goal: median per page <= 0.5 ms: %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;
 }

@@ -70,6 +70,7 @@ void DeviceEmulator::armOptions(const DeviceEmulatorOptions& options)
     mSilent = false;
     mRefusedOnce = false;
     mMalformedSent = false;
+    mDamageSent = false;
     mUnplugAt = options.quitAfterSeconds > 0
         ? std::chrono::steady_clock::now() + std::chrono::seconds(options.quitAfterSeconds)
         : std::chrono::steady_clock::time_point();
@@ -259,7 +260,6 @@ void DeviceEmulator::answerAcknowledgement(std::uint8_t type, std::uint8_t code,
     if (mDownload.refused && mDownload.repeats < kMaxDownloadRepeats) {
         ++mDownload.repeats;
         mDownload.refused = false;
-        mDownload.page = 0;
         sendDownloadPage(out);
         return;
     }
@@ -280,25 +280,37 @@ void DeviceEmulator::startDownload(std::vector<Message>& out)
     sendDownloadPage(out);
 }
 
-// The header, then packets numbered from 0 in every page, the last one
-// 0x3FFF; the header announces the number of the last page sent.
+int DeviceEmulator::firstPacketOf(int page) const
+{
+    int first = 0;
+    for (int p = 0; p < page; ++p) {
+        const int bytes = int(mTempoMap.mid(p * kPageSize, kPageSize).size());
+        first += std::max(1, (bytes + SysEx::kBytesPerPacket - 1) / SysEx::kBytesPerPacket);
+    }
+    return first;
+}
+
+// The header, then packets numbered from 0 in every page (or across the
+// download), the last one 0x3FFF; the header announces the number of the
+// last page sent.
 void DeviceEmulator::sendDownloadPage(std::vector<Message>& out)
 {
     const int pages = std::max(1, int((mTempoMap.size() + kPageSize - 1) / kPageSize));
     const QByteArray bytes = mTempoMap.mid(mDownload.page * kPageSize, kPageSize);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
 
+    std::vector<Message> page;
     const SysEx::PageHeaderMessage header = SysEx::pageHeader(
         CMD_TEMPOMAP_PAGE_HEADER, std::uint16_t(mDownload.page), std::uint16_t(pages - 1),
         pageCrc(data, int(bytes.size())));
-    out.emplace_back(header.begin(), header.end());
+    page.emplace_back(header.begin(), header.end());
 
-    TransferBuffer page;
-    page.append(data, int(bytes.size()));
-    std::uint16_t counter = 0;
+    TransferBuffer buffer;
+    buffer.append(data, int(bytes.size()));
+    std::uint16_t counter = mOptions.packetsAcrossDownload ? std::uint16_t(firstPacketOf(mDownload.page)) : 0;
     std::uint8_t packet[SysEx::kMaxPacketSize + 1];
     for (;;) {
-        const int length = SysEx::buildNextPacket(page, CMD_TEMPOMAP_PAGE_DATA, counter, MSG_COMMAND, packet);
+        const int length = SysEx::buildNextPacket(buffer, CMD_TEMPOMAP_PAGE_DATA, counter, MSG_COMMAND, packet);
         if (length == 0)
             break;
         Message message(packet, packet + length);
@@ -307,10 +319,49 @@ void DeviceEmulator::sendDownloadPage(std::vector<Message>& out)
             message.insert(message.end() - 1, 0x81);
             mMalformedSent = true;
         }
-        out.push_back(std::move(message));
+        page.push_back(std::move(message));
     }
+    if (mOptions.downloadFault != DeviceEmulatorOptions::PageFault::None
+        && mDownload.page == mOptions.downloadFaultPage && (mOptions.downloadFaultAlways || !mDamageSent)) {
+        damagePage(page, mOptions.downloadFault);
+        mDamageSent = true;
+    }
+    out.insert(out.end(), page.begin(), page.end());
     if (mDownload.page == mOptions.silentAfterPage)
         mSilent = true;
+}
+
+void DeviceEmulator::damagePage(std::vector<Message>& page, DeviceEmulatorOptions::PageFault fault)
+{
+    typedef DeviceEmulatorOptions::PageFault Fault;
+    if (page.size() < 2)
+        return;
+    // The second packet, or the only one.
+    const std::size_t victim = page.size() > 2 ? 2 : 1;
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::AlteredByte:
+        // The low bit of the first data byte: the packet stays well formed.
+        if (page[1].size() > std::size_t(SysEx::kPayloadOffset + 2))
+            page[1][SysEx::kPayloadOffset + 1] ^= 0x01;
+        break;
+    case Fault::WrongCrc:
+        page[0][20] ^= 0x01;
+        break;
+    case Fault::RepeatedPacket:
+        page.insert(page.begin() + std::ptrdiff_t(victim), page[victim]);
+        break;
+    case Fault::MissingPacket:
+        page.erase(page.begin() + std::ptrdiff_t(victim));
+        break;
+    case Fault::LatePacket: {
+        const Message late = page[victim];
+        page.erase(page.begin() + std::ptrdiff_t(victim));
+        page.push_back(late);
+        break;
+    }
+    }
 }
 
 void DeviceEmulator::uploadHeader(std::uint8_t kind, const std::uint8_t* bytes, int length)
@@ -361,6 +412,9 @@ void DeviceEmulator::finishUploadPage(std::vector<Message>& out)
         mRefusedOnce = true;
         accepted = false;
     }
+    if (mOptions.refuseEveryPage)
+        accepted = false;
+    const std::size_t answered = out.size();
     if (!accepted) {
         out.push_back(answer(MSG_NACK, CMD_REQUEST_NEXT_PAGE));
     } else {
@@ -370,6 +424,8 @@ void DeviceEmulator::finishUploadPage(std::vector<Message>& out)
         else
             out.push_back(answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE));
     }
+    if (mOptions.repeatPageAnswers && out.size() > answered)
+        out.push_back(out.back());
     if (accepted && mUpload.page == mOptions.silentAfterPage)
         mSilent = true;
 }

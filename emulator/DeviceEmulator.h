@@ -26,8 +26,8 @@ public:
     typedef std::vector<std::uint8_t> Message;
 
     static constexpr int kPageSize = 1024;
-    // Downloads are sent again from the first page after the utility refused
-    // one of their packets, at most this often per request.
+    // A download page the utility refused (a packet of it, or the whole
+    // page) is sent again, at most this often per request.
     static constexpr int kMaxDownloadRepeats = 3;
 
     explicit DeviceEmulator(const DeviceEmulatorOptions& options = DeviceEmulatorOptions());
@@ -59,6 +59,11 @@ public:
     static QByteArray blankTempoMap();
     // The foreign and malformed messages of the burst fault.
     static std::vector<Message> foreignBurst();
+    // Damages one download page, its header first, then its packets: one
+    // data byte altered in well-formed packets, the header's checksum
+    // altered, the second packet sent twice, left out, or sent after the
+    // last one.
+    static void damagePage(std::vector<Message>& page, DeviceEmulatorOptions::PageFault fault);
 
 private:
     struct Upload
@@ -80,6 +85,8 @@ private:
         int repeats = 0;
         bool refused = false; // the utility refused a packet of this round
     };
+    // Where the packets of a download page start when numbered across it.
+    int firstPacketOf(int page) const;
 
     bool pluggedInLocked() const;
     void armOptions(const DeviceEmulatorOptions& options);
@@ -103,6 +110,7 @@ private:
     bool mSilent = false;
     bool mRefusedOnce = false;
     bool mMalformedSent = false;
+    bool mDamageSent = false;
     Upload mUpload;
     Download mDownload;
 };

@@ -24,3 +24,38 @@ QString DeviceEmulatorOptions::versionText(const Version& v)
     // The utility's own rendering: "%1.%2%3.%4%5".
     return QStringLiteral("%1.%2%3.%4%5").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]).arg(v[4]);
 }
+
+namespace {
+
+const struct
+{
+    DeviceEmulatorOptions::PageFault fault;
+    const char* name;
+} kPageFaults[] = {
+    {DeviceEmulatorOptions::PageFault::AlteredByte, "byte"},
+    {DeviceEmulatorOptions::PageFault::WrongCrc, "crc"},
+    {DeviceEmulatorOptions::PageFault::RepeatedPacket, "repeat"},
+    {DeviceEmulatorOptions::PageFault::MissingPacket, "drop"},
+    {DeviceEmulatorOptions::PageFault::LatePacket, "late"},
+};
+
+} // namespace
+
+bool DeviceEmulatorOptions::parsePageFault(const QString& name, PageFault& fault)
+{
+    for (const auto& known : kPageFaults) {
+        if (name == QLatin1String(known.name)) {
+            fault = known.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString DeviceEmulatorOptions::pageFaultName(PageFault fault)
+{
+    for (const auto& known : kPageFaults)
+        if (known.fault == fault)
+            return QString::fromLatin1(known.name);
+    return QString();
+}

@@ -28,6 +28,17 @@ struct DeviceEmulatorOptions
     int quitAfterSeconds = 0;     // unplugged this long after start (0: never)
     int latencyMs = 0;            // every message of the device arrives this much later
 
+    // Faults of pages: a damaged tempo-map page, once (the page sent again
+    // is intact) or every time it is sent; refused and repeated answers to
+    // uploaded pages.
+    enum class PageFault { None, AlteredByte, WrongCrc, RepeatedPacket, MissingPacket, LatePacket };
+    PageFault downloadFault = PageFault::None;
+    int downloadFaultPage = 0;
+    bool downloadFaultAlways = false;
+    bool packetsAcrossDownload = false; // numbered across the download, not from 0 in every page
+    bool refuseEveryPage = false;       // refuse every uploaded page, every time
+    bool repeatPageAnswers = false;     // answer every uploaded page twice
+
     // Read at construction only.
     QString stateDir;   // where the tempo maps and firmware survive restarts; empty: nowhere
     QByteArray tempoMap; // the image to hold from the start; empty: the stored one
@@ -36,4 +47,7 @@ struct DeviceEmulatorOptions
     // else, or a number above 127 (the protocol carries 7-bit bytes).
     static bool parseVersion(const QString& text, Version& version);
     static QString versionText(const Version& version);
+    // The names of the command line: "byte", "crc", "repeat", "drop", "late".
+    static bool parsePageFault(const QString& name, PageFault& fault);
+    static QString pageFaultName(PageFault fault);
 };

@@ -63,6 +63,25 @@ struct Options
     QCommandLineOption latency{QStringLiteral("latency"),
                                QStringLiteral("Delay every message the device sends by <ms> milliseconds."),
                                QStringLiteral("ms")};
+    // Faults of pages.
+    QCommandLineOption damageDownload{
+        QStringLiteral("damage-download"),
+        QStringLiteral("Damage a tempo-map page the first time it is sent: <fault> is byte (a data byte altered, "
+                       "the packets well formed), crc (the header's checksum altered), repeat (a packet sent "
+                       "twice), drop (a packet left out) or late (a packet sent after the page's last one)."),
+        QStringLiteral("fault")};
+    QCommandLineOption damagePage{QStringLiteral("damage-page"),
+                                  QStringLiteral("The page --damage-download damages (default 0)."),
+                                  QStringLiteral("k")};
+    QCommandLineOption damageAlways{QStringLiteral("damage-always"),
+                                    QStringLiteral("Damage that page every time it is sent.")};
+    QCommandLineOption packetsAcross{QStringLiteral("packets-across"),
+                                     QStringLiteral("Number the packets of a tempo-map download across the "
+                                                    "download instead of from 0 in every page.")};
+    QCommandLineOption refuseEveryPage{QStringLiteral("refuse-every-page"),
+                                       QStringLiteral("Refuse every page of every upload, every time.")};
+    QCommandLineOption repeatAnswers{QStringLiteral("repeat-page-answers"),
+                                     QStringLiteral("Send every answer to an uploaded page twice.")};
     QCommandLineOption listPorts{QStringLiteral("list-ports"),
                                  QStringLiteral("List the MIDI back end and ports, marking the device's, and exit.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
@@ -79,7 +98,8 @@ struct Options
         parser.addHelpOption();
         for (const QCommandLineOption* option :
              {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
-              &connectOnly, &malformed, &burst, &quitAfter, &latency, &listPorts, &sampleFirmware, &verbose, &version})
+              &connectOnly, &malformed, &burst, &quitAfter, &latency, &damageDownload, &damagePage, &damageAlways,
+              &packetsAcross, &refuseEveryPage, &repeatAnswers, &listPorts, &sampleFirmware, &verbose, &version})
             parser.addOption(*option);
     }
 };
@@ -145,6 +165,18 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
         || !readNumber(parser, o.silentAfter, options.silentAfterPage, mError)
         || !readNumber(parser, o.quitAfter, options.quitAfterSeconds, mError)
         || !readNumber(parser, o.latency, options.latencyMs, mError))
+        return Action::Error;
+    options.downloadFaultAlways = parser.isSet(o.damageAlways);
+    options.packetsAcrossDownload = parser.isSet(o.packetsAcross);
+    options.refuseEveryPage = parser.isSet(o.refuseEveryPage);
+    options.repeatPageAnswers = parser.isSet(o.repeatAnswers);
+    if (parser.isSet(o.damageDownload)
+        && !DeviceEmulatorOptions::parsePageFault(parser.value(o.damageDownload), options.downloadFault)) {
+        mError = QStringLiteral("--damage-download wants byte, crc, repeat, drop or late, not \"%1\"")
+                     .arg(parser.value(o.damageDownload));
+        return Action::Error;
+    }
+    if (!readNumber(parser, o.damagePage, options.downloadFaultPage, mError))
         return Action::Error;
     if (parser.isSet(o.tempoMap)) {
         QFile file(parser.value(o.tempoMap));

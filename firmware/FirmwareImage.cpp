@@ -1,10 +1,17 @@
 #include "firmware/FirmwareImage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace FirmwareImage {
 
@@ -30,6 +37,41 @@ std::uint32_t readLittleEndian32(const std::uint8_t* p)
 
 const char kSignature[] = "quavrint";
 
+// The check's texts, translated in the context "FirmwareImage".
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(FirmwareImage)
+};
+
+// Opens `path` for reading when it is a regular file. A pipe is looked at
+// without waiting for a writer and never read: reading one would block until
+// another program writes to it.
+Verdict openRegularFile(const QString& path, QFile& file)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Verdict::CannotOpen;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return Verdict::NotAFile;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Verdict::CannotOpen;
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return Verdict::NotAFile;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Verdict::CannotOpen;
+#endif
+    return Verdict::Accepted;
+}
+
 } // namespace
 
 std::uint32_t imageCrc(const std::uint8_t* bytes, std::size_t count)
@@ -41,53 +83,69 @@ std::uint32_t imageCrc(const std::uint8_t* bytes, std::size_t count)
     return ~c;
 }
 
-Report inspect(const QString& path)
+Image read(const QString& path)
 {
-    Report report;
+    Image image;
+    Report& report = image.report;
     if (QFileInfo(path).suffix() != QLatin1String("bin")) {
         report.verdict = Verdict::WrongSuffix;
-        return report;
+        return image;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.verdict = Verdict::CannotOpen;
-        return report;
-    }
+    QFile file;
+    report.verdict = openRegularFile(path, file);
+    if (report.verdict != Verdict::Accepted)
+        return image;
     report.size = file.size();
-    if (report.size < kHeaderSize) {
+    QByteArray bytes = report.size >= kHeaderSize ? file.read(kHeaderSize) : QByteArray();
+    if (bytes.size() < kHeaderSize) {
+        if (report.size >= kHeaderSize)
+            report.size = bytes.size(); // cut while it was read
         report.verdict = Verdict::TooShort;
-        return report;
+        return image;
     }
-    const uchar* header = file.map(0, kHeaderSize);
-    if (!header) {
-        report.verdict = Verdict::CannotOpen;
-        return report;
-    }
-    const bool signed_ = std::memcmp(header, kSignature, 8) == 0;
+    const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     report.stored = readLittleEndian32(header + kChecksumOffset);
-    file.unmap(const_cast<uchar*>(header));
-    if (!signed_) {
+    if (std::memcmp(header, kSignature, 8) != 0) {
         report.verdict = Verdict::WrongSignature;
-        return report;
+        return image;
     }
-    const std::int64_t dataBytes = report.size - kHeaderSize;
-    if (dataBytes > kMaxDataBytes) {
+    if (report.size - kHeaderSize > kMaxDataBytes) {
         report.verdict = Verdict::TooLarge;
-        return report;
+        return image;
     }
-    if (dataBytes == 0) {
-        report.computed = imageCrc(nullptr, 0);
-    } else {
-        const uchar* data = file.map(kHeaderSize, dataBytes);
-        if (!data) {
+    // Read to the end, whatever the size said: the bytes read are the image.
+    bytes.reserve(int(report.size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 count = file.read(chunk, sizeof chunk);
+        if (count < 0) {
             report.verdict = Verdict::CannotOpen;
-            return report;
+            return image;
         }
-        report.computed = imageCrc(data, std::size_t(dataBytes));
-        file.unmap(const_cast<uchar*>(data));
+        if (count == 0)
+            break;
+        bytes.append(chunk, int(count));
+        if (bytes.size() - kHeaderSize > kMaxDataBytes) {
+            report.size = bytes.size();
+            report.verdict = Verdict::TooLarge;
+            return image;
+        }
     }
-    report.verdict = report.computed == report.stored ? Verdict::Accepted : Verdict::ChecksumMismatch;
-    return report;
+    report.size = bytes.size();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + kHeaderSize;
+    report.computed = imageCrc(data, std::size_t(bytes.size() - kHeaderSize));
+    if (bytes.size() == kHeaderSize)
+        report.verdict = Verdict::NoData;
+    else if (report.computed != report.stored)
+        report.verdict = Verdict::ChecksumMismatch;
+    else
+        image.bytes = bytes;
+    return image;
+}
+
+Report inspect(const QString& path)
+{
+    return read(path).report;
 }
 
 Verdict check(const QString& path)
@@ -100,23 +158,32 @@ QString describe(const Report& report)
     const auto hex = [](std::uint32_t v) { return QString::asprintf("0x%08X", unsigned(v)); };
     switch (report.verdict) {
     case Verdict::Accepted:
-        return QStringLiteral("the image is a firmware update of the device");
+        return Texts::tr("the image is a firmware update of the device");
     case Verdict::WrongSuffix:
-        return QStringLiteral("the file name does not end in \".bin\"");
+        return Texts::tr("the file name does not end in \".bin\"");
+    case Verdict::NotAFile:
+        return Texts::tr("it is not a regular file (a folder, a pipe or a device)");
     case Verdict::CannotOpen:
-        return QStringLiteral("the file cannot be read");
+        return Texts::tr("the file cannot be read");
     case Verdict::TooShort:
-        return QStringLiteral("the file is %1 bytes long, shorter than the 16-byte header").arg(report.size);
+        return Texts::tr("the file is %1 bytes long, shorter than the 16-byte header").arg(report.size);
     case Verdict::WrongSignature:
-        return QStringLiteral("the file does not begin with the signature \"quavrint\"");
+        return Texts::tr("the file does not begin with the signature \"quavrint\"");
     case Verdict::TooLarge:
-        return QStringLiteral("the image holds %1 bytes of data, more than the %2 pages of 1024 bytes a transfer can number")
+        return Texts::tr("the image holds %1 bytes of data, more than the %2 pages of 1024 bytes a transfer can number")
             .arg(report.size - kHeaderSize)
             .arg(kMaxPages);
+    case Verdict::NoData:
+        return Texts::tr("the image holds no firmware data, only its 16-byte header");
     case Verdict::ChecksumMismatch:
-        return QStringLiteral("checksum mismatch: stored %1, computed %2").arg(hex(report.stored), hex(report.computed));
+        return Texts::tr("checksum mismatch: stored %1, computed %2").arg(hex(report.stored), hex(report.computed));
     }
     return QString();
+}
+
+QString refusal(const Report& report)
+{
+    return Texts::tr("The file is not a QVN firmware update: %1").arg(describe(report));
 }
 
 } // namespace FirmwareImage

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -24,10 +25,12 @@ std::uint32_t imageCrc(const std::uint8_t* bytes, std::size_t count);
 enum class Verdict {
     Accepted,
     WrongSuffix,
+    NotAFile,
     CannotOpen,
     TooShort,
     WrongSignature,
     TooLarge,
+    NoData,
     ChecksumMismatch,
 };
 
@@ -39,10 +42,26 @@ struct Report
     std::uint32_t computed = 0; // when the data was read
 };
 
-// Checks a file with its own file handle; nothing else is touched.
+// An image file read once, with what its check found. An update sends
+// exactly these bytes, so a file changed on disk after the check changes
+// nothing.
+struct Image
+{
+    Report report;
+    QByteArray bytes; // the whole file, header included; empty unless accepted
+
+    bool accepted() const { return report.verdict == Verdict::Accepted; }
+};
+
+// Reads and checks a file with its own file handle; nothing else is touched.
+// Anything but a regular file (a pipe, a device, a folder) is refused before
+// a byte is read from it.
+Image read(const QString& path);
 Report inspect(const QString& path);
 Verdict check(const QString& path);
 // One line saying why an image is refused (or that it is accepted).
 QString describe(const Report& report);
+// "The file is not a QVN firmware update: " and why.
+QString refusal(const Report& report);
 
 } // namespace FirmwareImage

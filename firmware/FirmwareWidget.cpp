@@ -3,6 +3,7 @@
 #include "app/Resources.h"
 #include "common/Dialogs.h"
 #include "common/DroppedFile.h"
+#include "firmware/FirmwareImage.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
 
@@ -20,7 +21,7 @@ FirmwareWidget::FirmwareWidget(QWidget* parent)
     connect(ui.mUpdateButton, &QPushButton::clicked, this, &FirmwareWidget::updateButtonClicked);
     if (TransferOutManager* out = TransferOutManager::instance()) {
         connect(out, &TransferOutManager::sigQVNConnected, this, &FirmwareWidget::QVNConnected);
-        connect(out, &TransferOutManager::sigFirmwareUpdateComplete, this, &FirmwareWidget::FirmwareUpdateComplete);
+        connect(out, &TransferOutManager::sigTransferEnded, this, &FirmwareWidget::onTransferEnded);
     }
     ui.mLoadButton->setEnabled(false);
     ui.mUpdateButton->setEnabled(false);
@@ -41,17 +42,26 @@ void FirmwareWidget::loadFile(const QString& path)
     FileManager* source = FileManager::instance();
     if (!source)
         return;
-    if (!source->checkFirmwareImage(path)) {
-        Dialogs::information(this, tr("The file is not a QVN firmware update"));
+    // Read once: the bytes checked here are the bytes sent, now and by "Update".
+    const FirmwareImage::Image image = FirmwareImage::read(path);
+    if (!image.accepted()) {
+        Dialogs::information(this, FirmwareImage::refusal(image.report));
         return;
     }
-    if (Dialogs::question(this, tr("Are you sure you want to update the QVN firmware ?")))
-        source->startFirmwareUpload(path);
+    if (Dialogs::question(this, confirmation()))
+        source->startFirmwareUpload(image.bytes);
+}
+
+QString FirmwareWidget::confirmation()
+{
+    return tr("Are you sure you want to update the QVN firmware ?");
 }
 
 void FirmwareWidget::updateButtonClicked(bool)
 {
-    if (FileManager* source = FileManager::instance())
+    // Every update is confirmed, also a second one and a retry.
+    FileManager* source = FileManager::instance();
+    if (source && source->hasSource() && Dialogs::question(this, confirmation()))
         source->restartFirmwareUpload();
 }
 
@@ -63,9 +73,11 @@ void FirmwareWidget::QVNConnected(bool state)
     setAcceptDrops(state);
 }
 
-void FirmwareWidget::FirmwareUpdateComplete(bool state)
+void FirmwareWidget::onTransferEnded()
 {
-    ui.mUpdateButton->setEnabled(state);
+    // Whatever the outcome, the image stays held for another try.
+    const FileManager* source = FileManager::instance();
+    ui.mUpdateButton->setEnabled(source && source->hasSource());
 }
 
 void FirmwareWidget::dragEnterEvent(QDragEnterEvent* event)

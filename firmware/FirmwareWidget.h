@@ -8,8 +8,8 @@ class QDragEnterEvent;
 class QDropEvent;
 
 // The tab page from which the device's firmware is updated: "Load" (or a
-// dropped file) checks an image, asks, and sends it at once; "Update" sends
-// the image held once more.
+// dropped file) reads and checks an image, asks, and sends it at once;
+// "Update" asks again and sends the image held once more.
 class FirmwareWidget : public QWidget
 {
     Q_OBJECT
@@ -26,10 +26,11 @@ private slots:
     void loadButtonClicked(bool checked = false);
     void updateButtonClicked(bool checked = false);
     void QVNConnected(bool state);
-    void FirmwareUpdateComplete(bool state);
+    void onTransferEnded();
 
 private:
     void loadFile(const QString& path);
+    static QString confirmation();
 
     Ui::FirmwareWidgetClass ui;
 };

@@ -1,7 +1,8 @@
 // The whole window against the emulated device, over the in-process link and
 // over JACK: the handshake as the user sees it, the download of the device's
-// maps, boot mode and firmware updates with their faults, an unplugged device
-// and its return.
+// maps and its damaged pages, boot mode and firmware updates with their
+// faults, refused and repeated answers, a device unplugged (also during a
+// transfer) and its return, and another device after the first.
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
 #include "midi/MIDIComms.h"
@@ -12,6 +13,7 @@
 #include "support/SentPages.h"
 #include "support/TempoFiles.h"
 #include "tempo/TempoSlotWidget.h"
+#include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferOutManager.h"
@@ -29,6 +31,7 @@
 #include <memory>
 
 typedef EmulatedDevice::Transport Transport;
+Q_DECLARE_METATYPE(DeviceEmulatorOptions::PageFault)
 using DeviceMessages::Message;
 
 namespace {
@@ -76,6 +79,14 @@ class DeviceWindowTest : public QObject
         if (!shown)
             qWarning("the emulator said:\n%s", qPrintable(mDevice->output()));
         return shown;
+    }
+    // The device plugged in, the window shown, and the device's page on it.
+    bool connectWindow(const DeviceEmulatorOptions& options)
+    {
+        if (!startDevice(options))
+            return false;
+        showWindow();
+        return waitForPage();
     }
     QString info() const { return mWindow->findChild<QLabel*>("mInfoLabel")->text(); }
     QTabWidget* tabs() const { return mWindow->findChild<QTabWidget*>("tabWidget"); }
@@ -156,6 +167,58 @@ private slots:
         QCOMPARE(heard[6], DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7"));
         QCOMPARE(heard[7], DeviceMessages::fromHex("F0 00 40 70 01 03 00 04 7F 7F 00 00 F7"));
         QVERIFY(mDialogs->texts().isEmpty());
+    }
+
+    // A damaged page is refused and sent again: taken when it comes intact;
+    // refused three times, the rows keep what they hold and a box says why.
+    void damagedDownloads_data()
+    {
+        typedef DeviceEmulatorOptions::PageFault Fault;
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("across");
+        for (const Fault fault : {Fault::AlteredByte, Fault::WrongCrc, Fault::RepeatedPacket, Fault::MissingPacket,
+                                  Fault::LatePacket})
+            for (const bool always : {false, true})
+                for (const bool across : {false, true})
+                    QTest::addRow("in-process link, %s, %s, %s", qPrintable(DeviceEmulatorOptions::pageFaultName(fault)),
+                                  always ? "always" : "once", across ? "across" : "per page")
+                        << Transport::InProcess << fault << always << across;
+        QTest::newRow("JACK, byte, always, per page") << Transport::Jack << Fault::AlteredByte << true << false;
+        QTest::newRow("JACK, crc, once, across") << Transport::Jack << Fault::WrongCrc << false << true;
+        QTest::newRow("JACK, late, always, across") << Transport::Jack << Fault::LatePacket << true << true;
+    }
+    void damagedDownloads()
+    {
+        QFETCH(DeviceEmulatorOptions::PageFault, fault);
+        QFETCH(bool, always);
+        QFETCH(bool, across);
+        DeviceEmulatorOptions options;
+        options.tempoMap = TempoFiles::image(TempoFiles::nineSlots(
+            {{0, TempoFiles::record(TempoFiles::fullItems(500), "Tour")}})); // three pages
+        options.downloadFault = fault;
+        options.downloadFaultPage = 1;
+        options.downloadFaultAlways = always;
+        options.packetsAcrossDownload = across;
+        QVERIFY(startDevice(options));
+        mWindow = new QuavrintSync;
+        QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
+        auto* first = tempo->findChild<TempoSlotWidget*>("slot1");
+        auto* mine = tempo->findChild<TempoSlotWidget*>("slot3");
+        mine->tempoMap() = TempoFiles::fullItems(7);
+        mine->updateSlotDisplay("Mine");
+        mWindow->show();
+        QVERIFY(waitForPage());
+        if (always) {
+            QVERIFY(waitForText("The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots"));
+            QCOMPARE(mine->tempoMap().size(), 7);
+            QCOMPARE(first->tempoMap().size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(first->tempoMap().size(), 500, kDeviceMs);
+            QCOMPARE(mine->tempoMap().size(), 0); // the device's slot 3 is empty
+            QVERIFY(mDialogs->texts().isEmpty());
+        }
     }
 
     void oldFirmwareWarns_data() { EmulatedDevice::addTransportRows(); }
@@ -244,13 +307,17 @@ private slots:
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!mDialogs->texts().contains("QVN firmware update successful"));
 
-        // Nothing is held any more: "Update" sends nothing.
-        QTest::qWait(300);
-        const std::size_t heard = mDevice->received().size();
+        // The image stays held: "Update" asks, then tries again from page 0.
+        const int sent = sentPages(mDevice->received()).size(); // page 0, answered, and page 1
+        QCOMPARE(sent, 2);
+        QVERIFY(button(firmwarePage(), "mUpdateButton")->isEnabled());
+        mDialogs->answerQuestion(true);
         QTest::mouseClick(button(firmwarePage(), "mUpdateButton"), Qt::LeftButton);
-        QTest::qWait(300);
-        QCOMPARE(mDevice->received().size(), heard);
-        QCOMPARE(mDialogs->texts().size(), 2); // the question and the time-out
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), sent + 1, kDeviceMs);
+        QCOMPARE(sentPages(mDevice->received()).last().page, 0);
+        QCOMPARE(mDialogs->texts().mid(2), QStringList{"Are you sure you want to update the QVN firmware ?"});
+        QVERIFY(QTest::qWaitFor([this] { return mDialogs->texts().size() == 4; }, kDeviceMs));
+        QCOMPARE(mDialogs->texts().last(), QStringLiteral("QVN transfer timed out"));
     }
 
     void refusedCompletion_data()
@@ -294,6 +361,114 @@ private slots:
             QVERIFY(mDevice->firmwareImage().isEmpty());
         else
             QCOMPARE(mDevice->tempoMapImage(), options.tempoMap);
+    }
+
+    // Pages refused every time end the transfer after five refusals of the
+    // first page; answers that come twice make no page skipped.
+    void pageAnswerFaults_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("bootMode");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("text");
+        for (const Transport transport : {Transport::InProcess, Transport::Jack}) {
+            const char* name = transport == Transport::InProcess ? "in-process link" : "JACK";
+            QTest::addRow("%s, firmware, every page refused", name)
+                << transport << true << true << "QVN firmware update failed: the Quavrint Sync refused page 1 of 3 5 times";
+            QTest::addRow("%s, tempo maps, every page refused", name)
+                << transport << false << true << "Tempo Map transfer failed: the Quavrint Sync refused page 1 of 2 5 times";
+            QTest::addRow("%s, firmware, every answer twice", name)
+                << transport << true << false << "QVN firmware update successful";
+            QTest::addRow("%s, tempo maps, every answer twice", name)
+                << transport << false << false << "Tempo Map transfer successful";
+        }
+    }
+    void pageAnswerFaults()
+    {
+        QFETCH(bool, bootMode);
+        QFETCH(bool, refuse);
+        QFETCH(QString, text);
+        DeviceEmulatorOptions options;
+        options.bootMode = bootMode;
+        options.refuseEveryPage = refuse;
+        options.repeatPageAnswers = !refuse;
+        options.tempoMap = TempoFiles::image(
+            TempoFiles::nineSlots({{4, TempoFiles::record(TempoFiles::fullItems(300), "Held")}})); // two pages
+        QVERIFY(connectWindow(options));
+        QByteArray sent;
+        if (bootMode) {
+            sent = updateFirmware(2500);
+        } else {
+            QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
+            QTRY_COMPARE_WITH_TIMEOUT(tempo->findChild<TempoSlotWidget*>("slot5")->tempoMap().size(), 300, kDeviceMs);
+            sent = options.tempoMap;
+            QTest::mouseClick(button(tempo, "mSyncButton"), Qt::LeftButton);
+        }
+        QVERIFY2(waitForText(text), qPrintable(mDialogs->texts().join(" | ")));
+        QTRY_VERIFY(!progress()->isVisible());
+        QList<int> order;
+        for (const SentPage& page : sentPages(mDevice->received()))
+            order << page.page;
+        const int pages = bootMode ? 3 : 2;
+        if (refuse) {
+            QCOMPARE(order, QList<int>(TransferOutManager::kMaxPageRefusals, 0));
+            QVERIFY(bootMode ? mDevice->firmwareImage().isEmpty() : mDevice->tempoMapImage() == options.tempoMap);
+        } else {
+            QCOMPARE(order.size(), pages);
+            for (int p = 0; p < pages; ++p)
+                QCOMPARE(order[p], p);
+            QCOMPARE(bootMode ? mDevice->firmwareImage() : mDevice->tempoMapImage(), sent);
+        }
+        QCOMPARE(mDialogs->texts().count(text), 1);
+    }
+
+    // A device unplugged during an update: the poll sees its ports gone and
+    // the transfer ends at once with the reason; the image stays for "Update".
+    void unpluggedDuringATransfer_data() { EmulatedDevice::addTransportRows(); }
+    void unpluggedDuringATransfer()
+    {
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.silentAfterPage = 0;
+        QVERIFY(connectWindow(options));
+        updateFirmware(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), 2, kDeviceMs);
+        mDevice->unplug();
+        QVERIFY(waitForText("The Quavrint Sync was disconnected during the transfer"));
+        QVERIFY(!mDialogs->texts().contains("QVN transfer timed out"));
+        QTRY_VERIFY(!progress()->isVisible());
+        QVERIFY(!TransferOutManager::instance()->isTransferring());
+        QTRY_COMPARE_WITH_TIMEOUT(tabs()->count(), 0, QuavrintSync::kPollIntervalMs + 1000);
+        QVERIFY(FileManager::instance()->hasSource());
+    }
+
+    // The versions and the old-firmware state are those of the device now
+    // connected: one that does not tell its versions shows none, and one
+    // with current firmware after an old one has Load File and Sync at once.
+    void anotherDeviceAfterAnOldOne_data() { EmulatedDevice::addTransportRows(); }
+    void anotherDeviceAfterAnOldOne()
+    {
+        DeviceEmulatorOptions old;
+        QVERIFY(DeviceEmulatorOptions::parseVersion("1.01.02", old.firmware));
+        QVERIFY(DeviceEmulatorOptions::parseVersion("1.07.00", old.hardware));
+        QVERIFY(connectWindow(old));
+        QTRY_VERIFY(mWindow->isOldFirmware());
+        QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
+        QVERIFY(!button(tempo, "mSyncButton")->isEnabled());
+        mDevice->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(tabs()->count() == 0, QuavrintSync::kPollIntervalMs + 1000);
+
+        DeviceEmulatorOptions silent;
+        silent.connectOnly = true;
+        QVERIFY(startDevice(silent));
+        const QString blank = QStringLiteral("Quavrint Sync --- Hardware version :  Firmware version :  \n"
+                                             "Desktop Loader Version : 1.1.01");
+        QTRY_COMPARE_WITH_TIMEOUT(info(), blank, kDeviceMs);
+        QVERIFY(!mWindow->isOldFirmware());
+        QVERIFY(button(tempo, "mSyncButton")->isEnabled());
+        QVERIFY(button(tempo, "mLoadButton")->isEnabled());
+        QTest::qWait(300);
+        QCOMPARE(info(), blank);
     }
 
     void unplugAndComeBack_data() { EmulatedDevice::addTransportRows(); }

@@ -15,6 +15,7 @@
 
 typedef DeviceEmulator::Message Message;
 typedef std::vector<Message> Messages;
+Q_DECLARE_METATYPE(DeviceEmulatorOptions::PageFault)
 
 namespace {
 
@@ -119,10 +120,10 @@ DownloadedPage readPage(const Messages& messages)
     return page;
 }
 
-QList<int> numbered(int count)
+QList<int> numbered(int count, int first = 0)
 {
     QList<int> numbers;
-    for (int i = 0; i < count - 1; ++i)
+    for (int i = first; i < first + count - 1; ++i)
         numbers << i;
     numbers << SysEx::LAST_PACKET_ID;
     return numbers;
@@ -452,7 +453,7 @@ private slots:
         // The end of the packet's payload is a top-bit byte other than F7.
         QCOMPARE(first[1][first[1].size() - 2], std::uint8_t(0x81));
 
-        // The utility refuses the packet and answers the page: all again from page 0.
+        // The utility refuses the packet and answers the page: the page again.
         QVERIFY(send(device, answer(MSG_NACK, CMD_TEMPOMAP_PAGE_DATA)).empty());
         const DownloadedPage again = readPage(send(device, answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE)));
         QCOMPARE(again.header.page, std::uint16_t(0));
@@ -475,6 +476,113 @@ private slots:
                 ++repeats;
         }
         QCOMPARE(repeats, DeviceEmulator::kMaxDownloadRepeats);
+    }
+
+    // A download page damaged the first time or every time it is sent; sent
+    // again after the utility refused it (the refusal, then the page's answer).
+    void damagedDownloadPage_data()
+    {
+        QTest::addColumn<bool>("always");
+        QTest::newRow("once") << false;
+        QTest::newRow("always") << true;
+    }
+    void damagedDownloadPage()
+    {
+        QFETCH(bool, always);
+        DeviceEmulatorOptions options;
+        options.tempoMap = pattern(2500);
+        options.downloadFault = DeviceEmulatorOptions::PageFault::MissingPacket;
+        options.downloadFaultPage = 1;
+        options.downloadFaultAlways = always;
+        options.packetsAcrossDownload = true;
+        DeviceEmulator device(options);
+        const DownloadedPage first = readPage(send(device, command(CMD_REQUEST_TEMPOMAP)));
+        QCOMPARE(first.packetNumbers, numbered(37));
+        const DownloadedPage damaged = readPage(send(device, answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE)));
+        QCOMPARE(damaged.header.page, std::uint16_t(1));
+        QList<int> gap = numbered(37, 37);
+        gap.removeAt(1);
+        QCOMPARE(damaged.packetNumbers, gap);
+        QCOMPARE(damaged.header.crc, pageCrc(reinterpret_cast<const std::uint8_t*>(options.tempoMap.constData()) + 1024, 1024));
+
+        QVERIFY(send(device, answer(MSG_NACK, CMD_TEMPOMAP_PAGE_DATA)).empty());
+        const DownloadedPage again = readPage(send(device, answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE)));
+        QCOMPARE(again.header.page, std::uint16_t(1));
+        QCOMPARE(again.packetNumbers, always ? gap : numbered(37, 37));
+        QCOMPARE(again.data == options.tempoMap.mid(1024, 1024), !always);
+    }
+
+    void damagePage_data()
+    {
+        QTest::addColumn<DeviceEmulatorOptions::PageFault>("fault");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<bool>("sameData");
+        QTest::addColumn<bool>("sameCrc");
+        typedef DeviceEmulatorOptions::PageFault Fault;
+        const int last = SysEx::LAST_PACKET_ID;
+        QTest::newRow("byte") << Fault::AlteredByte << QList<int>{0, 1, 2, last} << false << true;
+        QTest::newRow("crc") << Fault::WrongCrc << QList<int>{0, 1, 2, last} << true << false;
+        QTest::newRow("repeat") << Fault::RepeatedPacket << QList<int>{0, 1, 1, 2, last} << false << true;
+        QTest::newRow("drop") << Fault::MissingPacket << QList<int>{0, 2, last} << false << true;
+        QTest::newRow("late") << Fault::LatePacket << QList<int>{0, 2, last, 1} << false << true;
+    }
+    void damagePage()
+    {
+        QFETCH(DeviceEmulatorOptions::PageFault, fault);
+        QFETCH(QList<int>, numbers);
+        QFETCH(bool, sameData);
+        QFETCH(bool, sameCrc);
+        const QByteArray data = pattern(100);
+        Messages page = tempoMapPage(0, 0, data);
+        DeviceEmulator::damagePage(page, fault);
+        const DownloadedPage read = readPage(page);
+        QCOMPARE(read.packetNumbers, numbers);
+        QVERIFY(read.wellFormed);
+        QCOMPARE(read.data == data, sameData);
+        QCOMPARE(read.header.crc == pageCrc(reinterpret_cast<const std::uint8_t*>(data.constData()), 100), sameCrc);
+    }
+
+    void pageAnswerFaults()
+    {
+        DeviceEmulatorOptions options;
+        options.refuseEveryPage = true;
+        DeviceEmulator refusing(options);
+        const Messages page = tempoMapPage(0, 0, pattern(50));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(send(refusing, page), Messages{answer(MSG_NACK, CMD_REQUEST_NEXT_PAGE)});
+
+        options = DeviceEmulatorOptions();
+        options.repeatPageAnswers = true;
+        DeviceEmulator repeating(options);
+        QCOMPARE(send(repeating, tempoMapPage(0, 1, pattern(1024))),
+                 (Messages{answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE), answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE)}));
+        QCOMPARE(send(repeating, tempoMapPage(1, 1, pattern(50))),
+                 (Messages{answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE),
+                           answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE)}));
+    }
+
+    void pageFaultsOnTheCommandLine()
+    {
+        EmulatorCommandLine commandLine;
+        QCOMPARE(commandLine.parse({"quavrint-emulator", "--damage-download", "late", "--damage-page", "2",
+                                    "--damage-always", "--packets-across", "--refuse-every-page",
+                                    "--repeat-page-answers"}),
+                 EmulatorCommandLine::Action::Serve);
+        const DeviceEmulatorOptions& o = commandLine.options();
+        QCOMPARE(o.downloadFault, DeviceEmulatorOptions::PageFault::LatePacket);
+        QCOMPARE(o.downloadFaultPage, 2);
+        QVERIFY(o.downloadFaultAlways && o.packetsAcrossDownload && o.refuseEveryPage && o.repeatPageAnswers);
+        for (const char* name : {"byte", "crc", "repeat", "drop", "late"}) {
+            DeviceEmulatorOptions::PageFault fault;
+            QVERIFY(DeviceEmulatorOptions::parsePageFault(name, fault));
+            QCOMPARE(DeviceEmulatorOptions::pageFaultName(fault), QString(name));
+        }
+        QCOMPARE(commandLine.parse({"quavrint-emulator", "--damage-download", "wobble"}),
+                 EmulatorCommandLine::Action::Error);
+        QVERIFY2(commandLine.error().contains("--damage-download"), qPrintable(commandLine.error()));
+        for (const char* name : {"--damage-download", "--damage-page", "--damage-always", "--packets-across",
+                                 "--refuse-every-page", "--repeat-page-answers"})
+            QVERIFY2(commandLine.helpText().contains(QLatin1String(name)), name);
     }
 
     void burstBeforeEveryConnectAnswer()

@@ -4,10 +4,13 @@
 #include "support/FirmwareFiles.h"
 #include "transfer/FileManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 using FirmwareImage::Verdict;
 Q_DECLARE_METATYPE(FirmwareImage::Verdict)
@@ -48,7 +51,8 @@ private slots:
         QTest::newRow("matching image") << "image.bin" << good << Verdict::Accepted;
         QTest::newRow("bytes 12-15 are free") << "image.bin" << FirmwareFiles::image(FirmwareFiles::dataOf(5000), 0xDEADBEEF)
                                               << Verdict::Accepted;
-        QTest::newRow("header only") << "image.bin" << FirmwareFiles::image(QByteArray()) << Verdict::Accepted;
+        QTest::newRow("header only: no data to send") << "image.bin" << FirmwareFiles::image(QByteArray())
+                                                      << Verdict::NoData;
         QTest::newRow("upper-case suffix") << "image.BIN" << good << Verdict::WrongSuffix;
         QTest::newRow("suffix after bin") << "image.bin.txt" << good << Verdict::WrongSuffix;
         QTest::newRow("no suffix") << "image" << good << Verdict::WrongSuffix;
@@ -74,9 +78,11 @@ private slots:
         QFETCH(Verdict, verdict);
         const QString path = FirmwareFiles::write(mDir.path(), name, bytes);
         QVERIFY(!path.isEmpty());
-        const FirmwareImage::Report report = FirmwareImage::inspect(path);
-        QCOMPARE(report.verdict, verdict);
-        QVERIFY(!FirmwareImage::describe(report).isEmpty());
+        const FirmwareImage::Image image = FirmwareImage::read(path);
+        QCOMPARE(image.report.verdict, verdict);
+        QVERIFY(!FirmwareImage::describe(image.report).isEmpty());
+        // What is held for the upload is exactly what was checked.
+        QCOMPARE(image.bytes, verdict == Verdict::Accepted ? bytes : QByteArray());
         FileManager files;
         QCOMPARE(files.checkFirmwareImage(path), verdict == Verdict::Accepted);
         QVERIFY(!files.hasSource());
@@ -106,11 +112,28 @@ private slots:
         QCOMPARE(FirmwareImage::check(path), Verdict::Accepted);
     }
 
+    // A pipe would block the reader until some program writes to it; it and
+    // a folder are refused without a byte read.
+    void onlyRegularFilesAreRead()
+    {
+        const QString pipe = mDir.filePath("pipe.bin");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString folder = mDir.filePath("folder.bin");
+        QVERIFY(QDir().mkdir(folder));
+        for (const QString& path : {pipe, folder}) {
+            const FirmwareImage::Image image = FirmwareImage::read(path);
+            QCOMPARE(image.report.verdict, Verdict::NotAFile);
+            QCOMPARE(FirmwareImage::refusal(image.report),
+                     QStringLiteral("The file is not a QVN firmware update: it is not a regular file (a folder, a "
+                                    "pipe or a device)"));
+        }
+    }
+
     void refusedFileLeavesTheHeldImage()
     {
         FileManager files;
         const QString held = FirmwareFiles::write(mDir.path(), "held.bin", FirmwareFiles::image(FirmwareFiles::dataOf(100)));
-        files.startFirmwareUpload(held); // no transfer manager here: the file is only held
+        files.startFirmwareUpload(FirmwareImage::read(held).bytes); // no transfer manager here: only held
         QVERIFY(files.hasSource());
         const QString bad = FirmwareFiles::write(mDir.path(), "bad.bin", QByteArray("quavrint-not-an-image"));
         QVERIFY(!files.checkFirmwareImage(bad));

@@ -13,11 +13,16 @@
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferOutManager.h"
 
+#include "firmware/FirmwareImage.h"
+
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class FirmwarePageTest : public QObject
 {
@@ -38,6 +43,7 @@ class FirmwarePageTest : public QObject
     {
         return FirmwareFiles::write(mDir.path(), name, FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes)));
     }
+    static QByteArray imageBytes(int dataBytes) { return FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes)); }
     void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     QList<SentPage> sentWhole() const
     {
@@ -113,7 +119,7 @@ private slots:
     void cancelKeepsTheHeldImage()
     {
         connectDevice();
-        mFiles->startFirmwareUpload(image("held.bin", 100));
+        mFiles->startFirmwareUpload(imageBytes(100));
         const auto complete = DeviceMessages::answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
         QCOMPARE(sentWhole().size(), 1);
         mIn->decodeMessage(complete.data(), int(complete.size()));
@@ -126,28 +132,95 @@ private slots:
         QTest::mouseClick(load(), Qt::LeftButton);
         QVERIFY(mBus->messages().empty());
         QVERIFY(mFiles->hasSource());
+        mDialogs->answerQuestion(true);
         QTest::mouseClick(update(), Qt::LeftButton);
         QCOMPARE(sentWhole().size(), 1);
         QCOMPARE(sentWhole().at(0).bytes, FirmwareFiles::dataOf(100)); // still the first image
+    }
+
+    // "Update" sends the bytes that were checked at Load, after asking again,
+    // whether the last upload was completed or refused; the file on disk may
+    // have been replaced or cut meanwhile.
+    void updateAsksAndSendsTheCheckedBytes_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("after a completed update") << int(MSG_ACK);
+        QTest::newRow("after a refused update") << int(MSG_NACK);
+    }
+    void updateAsksAndSendsTheCheckedBytes()
+    {
+        QFETCH(int, ending);
+        connectDevice();
+        const QString path = image("image.bin", 100);
+        mDialogs->answerFile(path);
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QCOMPARE(sentWhole().size(), 1);
+        const auto answer = DeviceMessages::answer(std::uint8_t(ending), CMD_FIRMWARE_TRANSFER_COMPLETE);
+        mIn->decodeMessage(answer.data(), int(answer.size()));
+        QTRY_VERIFY(!mOut->isTransferring());
+        QVERIFY(update()->isEnabled());
+        QVERIFY(FirmwareFiles::write(mDir.path(), "image.bin", FirmwareFiles::image(FirmwareFiles::dataOf(50))) == path);
+        mBus->clear();
+        mDialogs->clear();
+
+        mDialogs->answerQuestion(false);
+        QTest::mouseClick(update(), Qt::LeftButton);
+        QCOMPARE(mDialogs->texts(), QStringList{"Are you sure you want to update the QVN firmware ?"});
+        QVERIFY(mBus->messages().empty());
+
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(update(), Qt::LeftButton);
+        QCOMPARE(sentWhole().size(), 1);
+        QCOMPARE(sentWhole().at(0).bytes, FirmwareFiles::dataOf(100));
     }
 
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not an image") << "notes.bin" << QByteArray("just some text, not firmware");
-        QTest::newRow("suffix not exactly bin") << "image.BIN" << FirmwareFiles::image(FirmwareFiles::dataOf(10));
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not an image") << "notes.bin" << QByteArray("just some text, not firmware")
+                                      << "the file does not begin with the signature \"quavrint\"";
+        QTest::newRow("suffix not exactly bin") << "image.BIN" << FirmwareFiles::image(FirmwareFiles::dataOf(10))
+                                                << "the file name does not end in \".bin\"";
+        QTest::newRow("cut short") << "short.bin" << QByteArray("quavrint") << "the file is 8 bytes long, shorter than the 16-byte header";
+        QTest::newRow("header only") << "header.bin" << FirmwareFiles::image(QByteArray())
+                                     << "the image holds no firmware data, only its 16-byte header";
+        QByteArray changed = FirmwareFiles::image(QByteArray("abc"));
+        changed[16] = 'x';
+        QTest::newRow("data changed") << "changed.bin" << changed
+                                      << "checksum mismatch: stored 0xFCE58C51, computed 0x" + QString::asprintf(
+                                             "%08X", FirmwareImage::imageCrc(reinterpret_cast<const std::uint8_t*>("xbc"), 3));
     }
     void refusedFiles()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
         connectDevice();
         mDialogs->answerFile(FirmwareFiles::write(mDir.path(), name, bytes));
         QTest::mouseClick(load(), Qt::LeftButton);
-        QCOMPARE(mDialogs->texts(), QStringList{"The file is not a QVN firmware update"});
+        QCOMPARE(mDialogs->texts(), QStringList{"The file is not a QVN firmware update: " + why});
         QVERIFY(!mOut->isTransferring());
         QVERIFY(mBus->messages().empty());
+    }
+
+    // Load and drop alike: a pipe is refused without waiting for a writer.
+    void aPipeIsRefusedUnread()
+    {
+        connectDevice();
+        const QString pipe = mDir.filePath("pipe.bin");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        mDialogs->answerFile(pipe);
+        QTest::mouseClick(load(), Qt::LeftButton);
+        QVERIFY(Drops::dragEnter(mPage, {pipe}));
+        QVERIFY(Drops::drop(mPage, {pipe}));
+        const QString refusal = "The file is not a QVN firmware update: it is not a regular file (a folder, a pipe "
+                                "or a device)";
+        QCOMPARE(mDialogs->texts(), (QStringList{refusal, refusal}));
+        QVERIFY(mBus->messages().empty());
+        QFile::remove(pipe);
     }
 
     void cancelledDialogChangesNothing()
@@ -182,25 +255,11 @@ private slots:
     void disconnection()
     {
         connectDevice();
-        mFiles->startFirmwareUpload(image("held.bin", 100));
+        mFiles->startFirmwareUpload(imageBytes(100));
         mOut->sendConnectRequest(); // the next probe reports not connected
         QVERIFY(!load()->isEnabled());
         QVERIFY(update()->isEnabled());
         QVERIFY(!mPage->acceptDrops());
-    }
-
-    void headerOnlyImageEndsAtOnce()
-    {
-        connectDevice();
-        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
-        mDialogs->answerFile(FirmwareFiles::write(mDir.path(), "header.bin", FirmwareFiles::image(QByteArray())));
-        mDialogs->answerQuestion(true);
-        QTest::mouseClick(load(), Qt::LeftButton);
-        QCOMPARE(mDialogs->texts(), (QStringList{"Are you sure you want to update the QVN firmware ?",
-                                                 "QVN transfer failed: there is no data to send"}));
-        QCOMPARE(progress.last().at(0).toInt(), 100);
-        QVERIFY(!mOut->isTransferring());
-        QVERIFY(mBus->messages().empty());
     }
 };
 

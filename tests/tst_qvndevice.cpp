@@ -1,7 +1,8 @@
 // The device commands of the command-line tool, through the real executable,
 // against quavrint-emulator over a JACK server with the dummy driver:
 // ports, info, backup, sync, clear and update, with a refused page, a device
-// that falls silent and one that never answers.
+// that falls silent and one that never answers, damaged downloads, refused and
+// repeated answers, and an image changed on disk during its update.
 
 #include "support/EmulatorProcess.h"
 #include "support/FirmwareFiles.h"
@@ -10,6 +11,7 @@
 #include "support/QvnProcess.h"
 
 #include "tempo/TempoMapStore.h"
+#include "transfer/SysExCodec.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -19,6 +21,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace QvnFixtures;
 
@@ -226,6 +230,55 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
 
+    // The device's maps are read page by page and each page checked; a page
+    // damaged once is sent again and the backup is written, one damaged every
+    // time ends the command with nothing written (and info fails the same).
+    void damagedDownloads_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("taken");
+        const QStringList page1{"--damage-page", "1"};
+        QTest::newRow("a data byte altered once") << QStringList{"--damage-download", "byte"} + page1 << true;
+        QTest::newRow("a data byte altered always")
+            << QStringList{"--damage-download", "byte", "--damage-always"} + page1 << false;
+        QTest::newRow("the header's checksum altered once") << QStringList{"--damage-download", "crc"} + page1 << true;
+        QTest::newRow("the header's checksum altered always")
+            << QStringList{"--damage-download", "crc", "--damage-always"} + page1 << false;
+        QTest::newRow("a packet repeated always, numbered across the download")
+            << QStringList{"--damage-download", "repeat", "--damage-always", "--packets-across"} + page1 << false;
+        QTest::newRow("a packet missing always, numbered per page")
+            << QStringList{"--damage-download", "drop", "--damage-always"} + page1 << false;
+        QTest::newRow("a packet late once, numbered across the download")
+            << QStringList{"--damage-download", "late", "--packets-across"} + page1 << true;
+        QTest::newRow("a packet late always, numbered per page")
+            << QStringList{"--damage-download", "late", "--damage-always"} + page1 << false;
+    }
+    void damagedDownloads()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, taken);
+        QVERIFY(startEmulator(options + QStringList{"--tempomap", write("held.qvn", fivePageSet())}));
+        const QString out = write("backup.qvn", "kept");
+        const QvnRun run = qvn({"backup", "-o", out});
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (taken) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(file.readAll().toHex(' '), fivePageSet().toHex(' '));
+            return;
+        }
+        const QString damaged = "The tempo maps read from the Quavrint Sync are damaged: page 2 of 5 was refused 3 times (";
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(damaged) && run.err.count('\n') == 1, qPrintable(run.err));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+
+        const QvnRun info = qvn({"info"});
+        QCOMPARE(info.exitCode, 1);
+        QVERIFY2(info.err.startsWith(damaged), qPrintable(info.err));
+        QCOMPARE(QvnProcess::lines(info.out).value(0), QString("mode: normal"));
+        QCOMPARE(QvnProcess::lines(info.out).size(), 4); // no maps
+    }
+
     void syncSendsTheBackup_data()
     {
         QTest::addColumn<QStringList>("options");
@@ -233,6 +286,7 @@ private slots:
         QTest::newRow("one page") << QStringList{} << smallSet();
         QTest::newRow("five pages, the third refused once and sent again")
             << QStringList{"--refuse-page", "2"} << fivePageSet();
+        QTest::newRow("five pages, every answer repeated") << QStringList{"--repeat-page-answers"} << fivePageSet();
     }
     void syncSendsTheBackup()
     {
@@ -255,6 +309,9 @@ private slots:
         QTest::newRow("boot mode") << QStringList{"--boot"}
                                    << "The Quavrint Sync is in boot mode (firmware loader): tempo maps can be sent "
                                       "in normal mode only\n";
+        QTest::newRow("every page refused") << QStringList{"--refuse-every-page"}
+                                            << "Tempo Map transfer failed: the Quavrint Sync refused page 1 of 5 5 "
+                                               "times\n";
         QTest::newRow("old firmware") << QStringList{"--firmware", "1.01.02"}
                                       << "Please upgrade the firmware on your QVN to support the new TempoMap "
                                          "format (firmware 1.01.02): sync is disabled\n";
@@ -317,9 +374,16 @@ private slots:
         QCOMPARE(mEmulator->tempoMapImage(), smallSet());
     }
 
+    void updateSendsTheFirmware_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("plain") << QStringList{};
+        QTest::newRow("every answer repeated") << QStringList{"--repeat-page-answers"};
+    }
     void updateSendsTheFirmware()
     {
-        QVERIFY(startEmulator({"--boot"}));
+        QFETCH(QStringList, options);
+        QVERIFY(startEmulator(QStringList{"--boot"} + options));
         const QByteArray data = FirmwareFiles::dataOf(3000);
         const QvnRun run = qvn({"update", write("fw.bin", FirmwareFiles::image(data)), "--yes"});
         QCOMPARE(run.exitCode, 0);
@@ -345,6 +409,15 @@ private slots:
             << "QVN transfer timed out\nThe firmware update did not complete: the device stays in its firmware "
                "loader; run the update again\n"
             << true;
+        QTest::newRow("every page refused")
+            << QStringList{"--boot", "--refuse-every-page"} << good << QStringList{"--yes"} << 1
+            << "QVN firmware update failed: the Quavrint Sync refused page 1 of 3 5 times\nThe firmware update did not "
+               "complete: the device stays in its firmware loader; run the update again\n"
+            << true;
+        QTest::newRow("no data after the header")
+            << QStringList{"--boot"} << FirmwareFiles::image(QByteArray()) << QStringList{"--yes"} << 2
+            << "fw.bin: The file is not a QVN firmware update: the image holds no firmware data, only its 16-byte header\n"
+            << false;
         QTest::newRow("not confirmed") << QStringList{"--boot"} << good << QStringList{} << 2
                                        << "Are you sure you want to update the QVN firmware ? Not confirmed: give "
                                           "--yes to go ahead.\n"
@@ -371,6 +444,53 @@ private slots:
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
         QCOMPARE(!mEmulator->receivedMessages().isEmpty(), talked);
         QCOMPARE(mEmulator->firmwareImage(), QByteArray());
+    }
+
+    // The image is read and checked once; replacing or cutting the file while
+    // a slow device takes the upload changes nothing of what it gets.
+    void updateSendsTheBytesItChecked_data()
+    {
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::newRow("replaced in place") << FirmwareFiles::image(FirmwareFiles::dataOf(5000).replace(0, 4, "new!"));
+        QTest::newRow("cut short") << FirmwareFiles::image(FirmwareFiles::dataOf(5000)).left(1000);
+    }
+    void updateSendsTheBytesItChecked()
+    {
+        QFETCH(QByteArray, replacement);
+        QVERIFY(startEmulator({"--boot", "--latency", "150"}));
+        const QByteArray data = FirmwareFiles::dataOf(5000);
+        const QString path = write("fw.bin", FirmwareFiles::image(data));
+        QProcess update;
+        update.start(QvnProcess::program(), {"update", path, "--yes"});
+        QVERIFY(update.waitForStarted());
+        const auto pagesHeard = [this] {
+            int pages = 0;
+            for (const QByteArray& message : mEmulator->receivedMessages())
+                pages += message.size() > 7 && quint8(message[7]) == CMD_FIRMWARE_PAGE_HEADER;
+            return pages;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return pagesHeard() >= 1; }, 20000));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate)); // as cp does
+        QCOMPARE(file.write(replacement), qint64(replacement.size()));
+        file.close();
+        QVERIFY(pagesHeard() < 5); // pages were still to go
+        QVERIFY(update.waitForFinished(60000));
+        QCOMPARE(update.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(update.readAllStandardError()), QString("QVN firmware update successful\n"));
+        QCOMPARE(mEmulator->firmwareImage(), data);
+    }
+
+    // Refused at once: reading a pipe would wait for a writer.
+    void updateOfAPipe()
+    {
+        const QString pipe = mFiles.filePath("pipe.bin");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QvnRun run = qvn({"update", pipe, "--yes"});
+        QFile::remove(pipe);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, pipe + ": The file is not a QVN firmware update: it is not a regular file (a folder, a pipe "
+                                 "or a device)\n");
     }
 
     void aDeviceThatIsAbsentOrSilent_data()

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace MidiBytes;
 using namespace QvnFixtures;
 
@@ -457,8 +459,8 @@ private slots:
                                       << "the image is a firmware update of the device (2064 bytes, checksum "
                 + crc(good) + ")";
         QTest::newRow("a header with the checksum of no data")
-            << "empty.bin" << FirmwareFiles::image(QByteArray()) << 0
-            << "the image is a firmware update of the device (16 bytes, checksum 0xFFFFFFFF)";
+            << "empty.bin" << FirmwareFiles::image(QByteArray()) << 1
+            << "the image holds no firmware data, only its 16-byte header";
         QTest::newRow("an upper-case suffix") << "fw.BIN" << good << 1 << "the file name does not end in \".bin\"";
         QTest::newRow("another signature") << "fw.bin" << QByteArray(good).replace(0, 8, "QUAVRINT") << 1
                                            << "the file does not begin with the signature \"quavrint\"";
@@ -480,6 +482,19 @@ private slots:
         // The verdict of an accepted image is data; the reason of a refusal a message.
         QCOMPARE(exitCode == 0 ? run.out : run.err, path + ": " + message + "\n");
         QCOMPARE(exitCode == 0 ? run.err : run.out, QString());
+    }
+
+    // Refused at once: reading a pipe would wait for a writer.
+    void checkFirmwareOfAPipe()
+    {
+        const QString pipe = mDir->filePath("pipe.bin");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QvnProcess::Options quick;
+        quick.timeoutMs = 10000;
+        const QvnRun run = QvnProcess::run({"check-firmware", pipe}, quick);
+        QFile::remove(pipe);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, pipe + ": it is not a regular file (a folder, a pipe or a device)\n");
     }
 };
 

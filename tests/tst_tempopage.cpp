@@ -394,6 +394,7 @@ private slots:
         loadRow(6, 290, "Whole show");
         row(1)->setCountInAndLoop(0x84);
         connectDevice();
+        QSignalSpy ended(mTalk->out, &TransferOutManager::sigTransferEnded);
         QTest::mouseClick(sync(), Qt::LeftButton);
         QVERIFY(mTalk->out->isTransferring());
 
@@ -401,7 +402,8 @@ private slots:
             {{1, rowRecord(3, "Verse", true, 4)}, {6, rowRecord(290, "Whole show")}});
         QCOMPARE(sentImage(2), TempoFiles::image(expected)); // 224 + 1172 bytes: two pages
         QTRY_VERIFY(!mTalk->out->isTransferring());
-        QCOMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer successful"});
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(1).toString(), QStringLiteral("Tempo Map transfer successful"));
         QVERIFY(!mTalk->files->hasSource());
         QVERIFY(row(1)->isMarked()); // names stay red after a Sync
     }

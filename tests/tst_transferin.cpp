@@ -1,5 +1,6 @@
 // Everything the device sends: acknowledgements handed on, the tempo-map
 // download collected page by page and answered with the exact bytes.
+#include "emulator/DeviceEmulator.h"
 #include "support/DeviceMessages.h"
 #include "support/LogCapture.h"
 #include "support/RecordingComms.h"
@@ -12,7 +13,9 @@
 
 using DeviceMessages::Message;
 
+typedef DeviceEmulatorOptions::PageFault PageFault;
 Q_DECLARE_METATYPE(Message)
+Q_DECLARE_METATYPE(PageFault)
 
 namespace {
 
@@ -161,29 +164,113 @@ private slots:
         QCOMPARE(sent[2], DeviceMessages::fromHex("F0 00 40 70 01 03 00 04 7F 7F 00 00 F7"));
     }
 
-    void damagedPackets()
+    // A device that sends a refused page again, with one page damaged the
+    // first time it is sent or every time: the page is refused (its answer
+    // follows the refusal) and the download taken once the page comes intact;
+    // refused three times, the download ends and reaches no one.
+    void damagedDownloads_data()
+    {
+        QTest::addColumn<PageFault>("fault");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("perPage");
+        const struct
+        {
+            PageFault fault;
+            const char* name;
+        } faults[] = {{PageFault::AlteredByte, "a data byte altered"},
+                      {PageFault::WrongCrc, "the header's checksum altered"},
+                      {PageFault::RepeatedPacket, "a packet repeated"},
+                      {PageFault::MissingPacket, "a packet missing"},
+                      {PageFault::LatePacket, "a packet after the last one"}};
+        for (const auto& fault : faults)
+            for (const bool always : {false, true})
+                for (const bool perPage : {true, false})
+                    QTest::addRow("%s, %s, packets numbered %s", fault.name, always ? "always" : "once",
+                                  perPage ? "per page" : "across the download")
+                        << fault.fault << always << perPage;
+    }
+    void damagedDownloads()
+    {
+        QFETCH(PageFault, fault);
+        QFETCH(bool, always);
+        QFETCH(bool, perPage);
+        LogCapture log;
+        QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
+        QSignalSpy notTaken(mIn, &TransferInManager::sigTempoMapNotTaken);
+        const QByteArray image = imageOf(2500);
+        DeviceMessages::DownloadOptions options;
+        options.numberPacketsPerPage = perPage;
+        const auto pages = DeviceMessages::download(image, options);
+        std::vector<Message> damaged = pages[1];
+        DeviceEmulator::damagePage(damaged, fault);
+
+        const Message next = DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7");
+        const Message refusal = DeviceMessages::fromHex("F0 00 40 70 01 04 00 19 7F 7F 00 00 F7");
+        feedPage(pages[0]);
+        for (int attempt = 1; attempt <= TransferInManager::kMaxPageRefusals; ++attempt) {
+            mBus->clear();
+            const bool hit = always || attempt == 1;
+            feedPage(hit ? damaged : pages[1]);
+            if (!hit) {
+                QCOMPARE(mBus->messages(), std::vector<Message>{next});
+                break;
+            }
+            const std::vector<Message> answers = attempt < TransferInManager::kMaxPageRefusals
+                ? std::vector<Message>{refusal, next}
+                : std::vector<Message>{refusal};
+            QCOMPARE(mBus->messages(), answers);
+        }
+        mBus->clear();
+        feedPage(pages[2]);
+        if (always) {
+            QCOMPARE(notTaken.count(), 1);
+            QVERIFY2(notTaken.at(0).at(0).toString().startsWith("page 2 of 3 was refused 3 times ("),
+                     qPrintable(notTaken.at(0).at(0).toString()));
+            QCOMPARE(maps.count(), 0);
+            QVERIFY(mBus->messages().empty()); // the rest of that download is not answered
+        } else {
+            QCOMPARE(notTaken.count(), 0);
+            QCOMPARE(maps.count(), 1);
+            const auto received = maps.at(0).at(0).value<TempoMapImage>();
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(received->data()), received->size()), image);
+        }
+        QVERIFY(!log.startingWith(" page 1 refused ( 1 of 3 ):").isEmpty());
+    }
+
+    void givenUpUntilTheNextRequest()
+    {
+        QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
+        const QByteArray image = imageOf(100);
+        const auto page = DeviceMessages::download(image)[0];
+        std::vector<Message> damaged = page;
+        DeviceEmulator::damagePage(damaged, PageFault::WrongCrc);
+        for (int i = 0; i < TransferInManager::kMaxPageRefusals; ++i)
+            feedPage(damaged);
+        mBus->clear();
+        feedPage(page);
+        QCOMPARE(maps.count(), 0);
+        QVERIFY(mBus->messages().empty());
+
+        mIn->tempoMapsRequested();
+        feedPage(page);
+        QCOMPARE(maps.count(), 1);
+        QCOMPARE(mBus->messages().size(), std::size_t(1));
+    }
+
+    // Refused when it arrives, as the protocol has it; the page's answer
+    // follows, and the page sent again is taken.
+    void malformedPacketIsRefusedAtOnce()
     {
         LogCapture log;
         QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
         const QByteArray image = imageOf(1500);
         auto pages = DeviceMessages::download(image);
-        // A top-bit byte inside the payload of page 0's second packet.
         std::vector<Message> damaged = pages[0];
-        damaged[2][20] = 0x81;
+        damaged[2][20] = 0x81; // a top-bit byte inside the second packet's payload
         feedPage(damaged);
-        const auto sent = mBus->messages();
-        QCOMPARE(int(sent.size()), 2);
-        QCOMPARE(sent[0], DeviceMessages::fromHex("F0 00 40 70 01 04 00 19 00 01 00 00 F7"));
-        QCOMPARE(sent[1], DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7"));
+        QCOMPARE(mBus->messages(), (std::vector<Message>{DeviceMessages::fromHex("F0 00 40 70 01 04 00 19 00 01 00 00 F7"),
+                                                         DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7")}));
         QVERIFY(log.contains(" <<<< SYSEX ERROR"));
-
-        // The download ends with the damaged page never sent again: not taken.
-        feedPage(pages[1]);
-        QCOMPARE(maps.count(), 0);
-        QVERIFY(!log.startingWith("<<TEMPOMAP DOWNLOAD NOT TAKEN: page 0 is damaged").isEmpty());
-
-        // The device sends the whole download again, page 0 twice: taken.
-        feedPage(damaged);
         feedPage(pages[0]);
         feedPage(pages[1]);
         QCOMPARE(maps.count(), 1);
@@ -194,36 +281,28 @@ private slots:
     void missingPageIsNotTaken()
     {
         QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
+        QSignalSpy notTaken(mIn, &TransferInManager::sigTempoMapNotTaken);
         const auto pages = DeviceMessages::download(imageOf(2100));
         feedPage(pages[0]);
         feedPage(pages[2]);
         QCOMPARE(maps.count(), 0);
+        QCOMPARE(notTaken.count(), 1);
+        QCOMPARE(notTaken.at(0).at(0).toString(), QStringLiteral("page 2 of 3 never came intact"));
     }
 
-    void lastPacketWithoutPacketZero()
+    // A packet that belongs to no page being received (before any header,
+    // or after the page's last packet) is neither taken nor answered.
+    void packetsOutsideAPage()
     {
-        // A lone last packet ends the current page with what it carries: the
-        // page is sent again without its header and replaces itself.
         QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
-        const QByteArray image = imageOf(20);
-        const auto pages = DeviceMessages::download(image);
-        QCOMPARE(int(pages[0].size()), 2);
-        feedPage(pages[0]);
-        feed(pages[0][1]);
-        QCOMPARE(maps.count(), 2);
-        const auto received = maps.at(1).at(0).value<TempoMapImage>();
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(received->data()), received->size()), image);
-    }
-
-    void crcMismatchIsLogged()
-    {
-        LogCapture log;
-        QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
-        auto page = DeviceMessages::download(imageOf(100))[0];
-        page[0][17] ^= 0x01; // the announced CRC
+        const auto page = DeviceMessages::download(imageOf(20))[0];
+        QCOMPARE(int(page.size()), 2);
+        feed(page[1]);
+        QVERIFY(mBus->messages().empty());
         feedPage(page);
+        feed(page[1]);
         QCOMPARE(maps.count(), 1);
-        QVERIFY(!log.startingWith(" page CRC mismatch on page 0").isEmpty());
+        QCOMPARE(mBus->messages().size(), std::size_t(1));
     }
 };
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using DeviceMessages::Message;
 
 class TransferOutTest : public QObject
@@ -31,6 +33,8 @@ class TransferOutTest : public QObject
     TransferInManager* mIn = nullptr;
     ScriptedDialogs* mDialogs = nullptr;
     QTemporaryDir* mDir = nullptr;
+    // The endings the manager announced: "completed: text" or "failed: text".
+    QStringList mEndings;
 
     // The device's answer arrives on the input path, as it would for real.
     void deviceSends(const Message& message) { mTalk->deviceSends(message); }
@@ -57,9 +61,9 @@ class TransferOutTest : public QObject
         store->buildFromSlots(records);
         return store;
     }
-    QString firmwareFile(int dataBytes)
+    static QByteArray firmwareImage(int dataBytes)
     {
-        return FirmwareFiles::write(mDir->path(), "image.bin", FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes)));
+        return FirmwareFiles::image(FirmwareFiles::dataOf(dataBytes));
     }
 
 private slots:
@@ -72,9 +76,15 @@ private slots:
         mOut = mTalk->out;
         mIn = mTalk->in;
         mDialogs = new ScriptedDialogs;
+        mEndings.clear();
+        connect(mOut, &TransferOutManager::sigTransferEnded, this, [this](bool completed, const QString& text) {
+            mEndings << (completed ? "completed: " : "failed: ") + text;
+        });
     }
     void cleanup()
     {
+        // The transfer layer tells its outcome; it opens no box itself.
+        QCOMPARE(mDialogs->texts(), QStringList());
         delete mDialogs;
         delete mTalk;
         delete mDir;
@@ -173,9 +183,8 @@ private slots:
         connectDevice();
         QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
         QSignalSpy started(mOut, &TransferOutManager::startProgress);
-        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
         const QByteArray data = FirmwareFiles::dataOf(dataBytes);
-        mFiles->startFirmwareUpload(firmwareFile(dataBytes));
+        mFiles->startFirmwareUpload(firmwareImage(dataBytes));
         QCOMPARE(started.count(), 1);
         QCOMPARE(started.at(0).at(0).toString(), QStringLiteral("Data transfer in progress"));
 
@@ -199,10 +208,8 @@ private slots:
             QVERIFY2(args.at(0).toInt() < 100, "progress reached 100 before the device confirmed");
 
         deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
-        QTRY_COMPARE(complete.count(), 1);
-        QCOMPARE(complete.at(0).at(0).toBool(), true);
+        QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
         QCOMPARE(progress.last().at(0).toInt(), 100);
-        QCOMPARE(mDialogs->texts(), QStringList{"QVN firmware update successful"});
         QVERIFY(mFiles->hasSource());
         QVERIFY(!mOut->isTransferring());
 
@@ -226,7 +233,6 @@ private slots:
         QFETCH(int, items);
         QFETCH(QList<int>, lengths);
         connectDevice();
-        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
         TempoMapStore* store = storeOf(items);
         QVERIFY(store->writeTemporaryFile());
         const QString tempName = store->temporaryFile().fileName();
@@ -240,9 +246,7 @@ private slots:
             QVERIFY(waitForPages(p + 1));
             deviceAnswers(MSG_ACK, p + 1 < lengths.size() ? CMD_REQUEST_NEXT_PAGE : CMD_FIRMWARE_TRANSFER_COMPLETE);
         }
-        QTRY_COMPARE(complete.count(), 1);
-        QCOMPARE(complete.at(0).at(0).toBool(), false);
-        QCOMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer successful"});
+        QTRY_COMPARE(mEndings, QStringList{"completed: Tempo Map transfer successful"});
         QVERIFY(!mFiles->hasSource());
         QVERIFY(!QFile::exists(tempName)); // the store went with the transfer
 
@@ -270,7 +274,7 @@ private slots:
         QVERIFY(mFiles->startTempoMapUpload(store));
         QVERIFY(waitForPages(1));
         deviceAnswers(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
-        QTRY_COMPARE(mDialogs->texts(), QStringList{"Tempo Map transfer failed"});
+        QTRY_COMPARE(mEndings, QStringList{"failed: Tempo Map transfer failed"});
         QVERIFY(!mFiles->hasSource());
     }
 
@@ -278,7 +282,7 @@ private slots:
     {
         LogCapture log;
         connectDevice();
-        mFiles->startFirmwareUpload(firmwareFile(2048));
+        mFiles->startFirmwareUpload(firmwareImage(2048));
         QVERIFY(waitForPages(1));
         deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
         QVERIFY(waitForPages(2));
@@ -292,7 +296,80 @@ private slots:
         QVERIFY(waitForPages(3));
         QCOMPARE(sentPages(mBus->messages()).at(2).page, 1);
         deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
-        QTRY_COMPARE(mDialogs->texts(), QStringList{"QVN firmware update successful"});
+        QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
+    }
+
+    // A device or link that repeats its answers: each page is answered once
+    // for the utility, so no page is skipped and none is sent twice.
+    void repeatedAnswersSkipNoPage()
+    {
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(2));
+        for (int page = 2; page <= 3; ++page) {
+            deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+            deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+            QVERIFY(waitForPages(page + 1));
+        }
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
+        QTest::qWait(50);
+        QList<int> order;
+        for (const SentPage& page : sentPages(mBus->messages()))
+            order << page.page;
+        QCOMPARE(order, (QList<int>{0, 0, 1, 2}));
+        QCOMPARE(mEndings.size(), 1);
+    }
+
+    // Refusals of one page are counted in a row; the fifth ends the transfer.
+    void refusalsInARow_data()
+    {
+        QTest::addColumn<bool>("firmware");
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("firmware, four refusals and then accepted") << true << 4 << "completed: QVN firmware update successful";
+        QTest::newRow("firmware, five refusals")
+            << true << 5 << "failed: QVN firmware update failed: the Quavrint Sync refused page 2 of 2 5 times";
+        QTest::newRow("tempo maps, five refusals")
+            << false << 5 << "failed: Tempo Map transfer failed: the Quavrint Sync refused page 2 of 2 5 times";
+    }
+    void refusalsInARow()
+    {
+        QFETCH(bool, firmware);
+        QFETCH(int, refusals);
+        QFETCH(QString, ending);
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        if (firmware) {
+            mFiles->startFirmwareUpload(firmwareImage(1500));
+        } else {
+            TempoMapStore* store = storeOf(300);
+            QVERIFY(store->writeTemporaryFile());
+            QVERIFY(mFiles->startTempoMapUpload(store));
+        }
+        // Page 1 is refused four times; the count starts afresh with page 2.
+        QVERIFY(waitForPages(1));
+        for (int i = 0; i < 4; ++i) {
+            deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+            QVERIFY(waitForPages(2 + i));
+        }
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        for (int i = 0; i < refusals; ++i) {
+            QVERIFY(waitForPages(6 + i));
+            deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        }
+        if (refusals < TransferOutManager::kMaxPageRefusals) {
+            QVERIFY(waitForPages(6 + refusals));
+            deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        }
+        QTRY_COMPARE(mEndings, QStringList{ending});
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(sentPages(mBus->messages()).size(), 5 + qMin(refusals + 1, TransferOutManager::kMaxPageRefusals));
+        QCOMPARE(mFiles->hasSource(), firmware);
     }
 
     void endings_data()
@@ -313,47 +390,71 @@ private slots:
         QFETCH(QString, text);
         connectDevice();
         QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
-        QSignalSpy complete(mOut, &TransferOutManager::sigFirmwareUpdateComplete);
-        mFiles->startFirmwareUpload(firmwareFile(1000));
+        mFiles->startFirmwareUpload(firmwareImage(1000));
         QVERIFY(waitForPages(1));
         if (answerType)
             deviceAnswers(std::uint8_t(answerType), std::uint8_t(answerCode));
-        QTRY_VERIFY_WITH_TIMEOUT(!mDialogs->texts().isEmpty(), 4000);
-        QCOMPARE(mDialogs->texts(), QStringList{text});
+        QTRY_VERIFY_WITH_TIMEOUT(!mEndings.isEmpty(), 4000);
+        QCOMPARE(mEndings, QStringList{"failed: " + text});
         QCOMPARE(progress.last().at(0).toInt(), 100);
-        QVERIFY(!mFiles->hasSource());
         QVERIFY(!mOut->isTransferring());
 
-        // A late answer changes nothing, and "Update" has nothing to send.
+        // A late answer changes nothing; the image stays held for another try.
         deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
         deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
         QTest::qWait(2300);
-        QCOMPARE(mDialogs->texts(), QStringList{text});
-        QCOMPARE(complete.count(), 0);
+        QCOMPARE(mEndings, QStringList{"failed: " + text});
+        QVERIFY(mFiles->hasSource());
         mBus->clear();
         mFiles->restartFirmwareUpload();
-        QVERIFY(mBus->messages().empty());
+        QVERIFY(waitForPages(1));
+        QCOMPARE(sentPages(mBus->messages()).at(0).bytes, FirmwareFiles::dataOf(1000));
+        mOut->abortTransfer("stopped by the test");
+        QCOMPARE(mEndings.last(), QString("failed: stopped by the test"));
+    }
+
+    // For a send that failed or a MIDI system that went away: the transfer
+    // ends at once with the text, from any thread, and only once.
+    void abortEndsTheTransferAtOnce()
+    {
+        mOut->abortTransfer("nothing runs");
+        QVERIFY(mEndings.isEmpty());
+        connectDevice();
+        QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        std::thread other([this] { mOut->abortTransfer("the MIDI system went away"); });
+        other.join();
+        QTRY_COMPARE(mEndings, QStringList{"failed: the MIDI system went away"});
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(!mOut->isTransferring());
+        QVERIFY(mFiles->hasSource());
+        // The time-out was stopped, and the device's late answer is not taken.
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QTest::qWait(TransferOutManager::kPageTimeoutMs + 300);
+        QCOMPARE(mEndings.size(), 1);
+        QCOMPARE(sentPages(mBus->messages()).size(), 1);
     }
 
     void headerOnlyImageHasNothingToSend()
     {
         QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);
         connectDevice();
-        const QString path = FirmwareFiles::write(mDir->path(), "empty.bin", FirmwareFiles::image(QByteArray()));
-        QVERIFY(mFiles->checkFirmwareImage(path));
-        mFiles->startFirmwareUpload(path);
-        QCOMPARE(mDialogs->texts(), QStringList{"QVN transfer failed: there is no data to send"});
+        // The image check refuses it; started all the same, it ends at once.
+        const QByteArray empty = FirmwareFiles::image(QByteArray());
+        QVERIFY(!mFiles->checkFirmwareImage(FirmwareFiles::write(mDir->path(), "empty.bin", empty)));
+        mFiles->startFirmwareUpload(empty);
+        QCOMPARE(mEndings, QStringList{"failed: QVN transfer failed: there is no data to send"});
         QCOMPARE(progress.last().at(0).toInt(), 100);
         QVERIFY(mBus->messages().empty());
-        QVERIFY(!mFiles->hasSource());
         QVERIFY(!mOut->isTransferring());
     }
 
     void notConnectedSendsTheHeaderOnly()
     {
-        mFiles->startFirmwareUpload(firmwareFile(100));
-        QTRY_VERIFY_WITH_TIMEOUT(!mDialogs->texts().isEmpty(), 4000);
-        QCOMPARE(mDialogs->texts(), QStringList{"QVN transfer timed out"});
+        mFiles->startFirmwareUpload(firmwareImage(100));
+        QTRY_VERIFY_WITH_TIMEOUT(!mEndings.isEmpty(), 4000);
+        QCOMPARE(mEndings, QStringList{"failed: QVN transfer timed out"});
         const QList<SentPage> pages = sentPages(mBus->messages());
         QCOMPARE(pages.size(), 1);
         QVERIFY(pages[0].packetNumbers.isEmpty());

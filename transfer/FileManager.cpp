@@ -11,13 +11,11 @@
 
 FileManager::FileManager()
     : Singleton<FileManager>(this)
-    , mSourceFile(nullptr)
-    , mMappedPage(nullptr)
-    , mMappedLength(0)
+    , mTempoMapStore(nullptr)
+    , mPaging(false)
     , mOffset(0)
     , mPageIndex(0)
     , mLastPageIndex(0)
-    , mTempoMapStore(nullptr)
 {
 }
 
@@ -33,35 +31,28 @@ int FileManager::lastPageIndex(std::int64_t dataBytes)
     return int((dataBytes + kPageSize - 1) / kPageSize - 1);
 }
 
-void FileManager::startFirmwareUpload(const QString& path)
+void FileManager::startFirmwareUpload(const QByteArray& image)
 {
     releaseSource(false);
-    mSourceFile = new QFile(path);
-    if (!mSourceFile->open(QIODevice::ReadOnly)) {
-        QVN_LOG << "FileManager: cannot open" << path;
-        return;
-    }
+    mFirmware = image;
     beginFirmwareTransfer();
 }
 
 void FileManager::restartFirmwareUpload()
 {
-    if (!mSourceFile || mTempoMapStore)
+    if (mFirmware.isEmpty() || mTempoMapStore)
         return;
-    if (!mSourceFile->isOpen() && !mSourceFile->open(QIODevice::ReadOnly)) {
-        QVN_LOG << "FileManager: cannot open" << mSourceFile->fileName();
-        return;
-    }
     beginFirmwareTransfer();
 }
 
 void FileManager::beginFirmwareTransfer()
 {
-    const std::int64_t dataBytes = mSourceFile->size() - kFirmwareHeaderSize;
+    const std::int64_t dataBytes = qMax<std::int64_t>(0, mFirmware.size() - kFirmwareHeaderSize);
     TransferOutManager* out = TransferOutManager::instance();
     if (out)
-        out->beginTransfer(int(dataBytes > 0 ? dataBytes : 0), TransferOutManager::TRANSFER_FIRMWARE);
-    unmapPage();
+        out->beginTransfer(int(dataBytes), TransferOutManager::TRANSFER_FIRMWARE);
+    mSource = mFirmware;
+    mPaging = true;
     mOffset = kFirmwareHeaderSize;
     mPageIndex = 0;
     mLastPageIndex = lastPageIndex(dataBytes);
@@ -71,24 +62,26 @@ void FileManager::beginFirmwareTransfer()
 
 bool FileManager::startTempoMapUpload(TempoMapStore* store)
 {
-    releaseSource(false);
     if (!store)
         return false;
+    if (mTempoMapStore)
+        releaseSource(true);
     mTempoMapStore = store;
-    QTemporaryFile& file = store->temporaryFile();
-    mSourceFile = &file;
-    // Reopened read-only: the store wrote it and left it open for writing.
-    file.close();
-    if (!static_cast<QFile&>(file).open(QIODevice::ReadOnly)) {
+    // Read once: the store wrote the file and left it open for writing.
+    QTemporaryFile& written = store->temporaryFile();
+    written.close();
+    QFile file(written.fileName());
+    if (!file.open(QIODevice::ReadOnly)) {
         QVN_LOG << "FileManager: cannot open" << file.fileName();
-        releaseSource(false);
+        releaseSource(true);
         return false;
     }
-    const std::int64_t size = file.size();
+    mSource = file.readAll();
+    const std::int64_t size = mSource.size();
     TransferOutManager* out = TransferOutManager::instance();
     if (out)
         out->beginTransfer(int(size), TransferOutManager::TRANSFER_TEMPOMAP);
-    unmapPage();
+    mPaging = true;
     mOffset = 0;
     mPageIndex = 0;
     mLastPageIndex = lastPageIndex(size);
@@ -101,28 +94,16 @@ bool FileManager::startTempoMapUpload(TempoMapStore* store)
 
 bool FileManager::sendPage()
 {
-    if (!mSourceFile || !mSourceFile->isOpen())
+    if (!mPaging || mOffset >= mSource.size())
         return false;
-    const std::int64_t size = mSourceFile->size();
-    if (mOffset >= size)
-        return false;
-    const int length = int(qMin<std::int64_t>(kPageSize, size - mOffset));
-    unmapPage();
-    mMappedPage = mSourceFile->map(mOffset, length);
-    if (!mMappedPage) {
-        QVN_LOG << "FileManager: cannot map page" << mPageIndex << "of" << mSourceFile->fileName();
-        return false;
-    }
-    mMappedLength = length;
     sendCurrentPage();
     return true;
 }
 
 bool FileManager::resendPage()
 {
-    if (!mMappedPage)
+    if (!sendPage())
         return false;
-    sendCurrentPage();
     QVN_LOG << " resent page: " << mPageIndex;
     return true;
 }
@@ -132,42 +113,30 @@ void FileManager::sendCurrentPage()
     TransferOutManager* out = TransferOutManager::instance();
     if (!out)
         return;
-    const std::uint32_t crc = pageCrc(mMappedPage, mMappedLength);
-    out->sendPageHeader(std::uint16_t(mPageIndex), std::uint16_t(mLastPageIndex), crc);
-    out->sendPageData(mMappedPage, std::uint16_t(mMappedLength));
+    const int length = int(qMin<std::int64_t>(kPageSize, mSource.size() - mOffset));
+    const auto* page = reinterpret_cast<const std::uint8_t*>(mSource.constData()) + mOffset;
+    out->sendPageHeader(std::uint16_t(mPageIndex), std::uint16_t(mLastPageIndex), pageCrc(page, length));
+    out->sendPageData(page, std::uint16_t(length));
 }
 
 void FileManager::advancePage()
 {
-    if (!mSourceFile)
+    if (!mPaging)
         return;
     mOffset += kPageSize;
-    unmapPage();
     ++mPageIndex;
 }
 
-void FileManager::unmapPage()
+void FileManager::releaseSource(bool keepFirmware)
 {
-    if (mMappedPage && mSourceFile)
-        mSourceFile->unmap(mMappedPage);
-    mMappedPage = nullptr;
-    mMappedLength = 0;
-}
-
-void FileManager::releaseSource(bool keepFile)
-{
-    unmapPage();
+    mPaging = false;
+    mSource.clear();
     if (mTempoMapStore) {
         delete mTempoMapStore; // its temporary file goes with it
         mTempoMapStore = nullptr;
-        mSourceFile = nullptr;
-    } else if (mSourceFile) {
-        mSourceFile->close();
-        if (!keepFile) {
-            delete mSourceFile;
-            mSourceFile = nullptr;
-        }
     }
+    if (!keepFirmware)
+        mFirmware.clear();
 }
 
 bool FileManager::checkFirmwareImage(const QString& path)

@@ -13,7 +13,7 @@ TransferInManager::TransferInManager(QObject* parent)
 {
     qRegisterMetaType<TransferBuffer*>("TransferBuffer*");
     qRegisterMetaType<TempoMapImage>("TempoMapImage");
-    mCurrentPage.reset(1024);
+    mCurrentPage.reset(kPageSize);
 }
 
 TransferInManager::~TransferInManager() = default;
@@ -69,6 +69,28 @@ void TransferInManager::decodeAcknowledgement(const std::uint8_t* bytes, int len
     }
 }
 
+void TransferInManager::tempoMapsRequested()
+{
+    ++mRequests;
+}
+
+void TransferInManager::followRequests()
+{
+    const int requests = mRequests.load();
+    if (requests == mRequestsSeen)
+        return;
+    mRequestsSeen = requests;
+    startDownload();
+}
+
+void TransferInManager::startDownload()
+{
+    mInPage = false;
+    mPages.clear();
+    mRefusals.clear();
+    mGivenUp = false;
+}
+
 void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
 {
     SysEx::PageHeader header;
@@ -76,22 +98,53 @@ void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
         QVN_LOG << " incoming page header too short, ignored (" << length << "bytes)";
         return;
     }
+    followRequests();
+    QVN_LOG << " incoming page header ID: " << header.page << " total pages: " << header.lastPage
+            << " page CRC: " << header.crc;
+    if (mGivenUp) {
+        QVN_LOG << " page header ignored: the download was given up";
+        return;
+    }
     mPageNumber = header.page;
     mLastPageIndex = header.lastPage;
     mCurrentCrc = header.crc;
-    QVN_LOG << " incoming page header ID: " << mPageNumber << " total pages: " << mLastPageIndex
-            << " page CRC: " << header.crc;
-    // The first page starts a new image; every header starts its page afresh,
+    // The first page starts the image again (the device may send the whole
+    // download again after a refusal); every header starts its page afresh,
     // so a page sent again replaces itself.
     if (mPageNumber == 0)
         mPages.clear();
-    startPage();
+    mInPage = true;
+    mCurrentPage.reset(kPageSize);
+    mPackets = 0;
+    mFirstPacket = 0;
+    mNextPacket = 0;
+    mDamage.clear();
+    mRefusalSent = false;
 }
 
-void TransferInManager::startPage()
+void TransferInManager::checkPacketNumber(std::uint16_t packet)
 {
-    mCurrentPage.reset(1024);
-    mCurrentDamaged = false;
+    if (!mDamage.isEmpty())
+        return;
+    if (mPackets == 0) {
+        // Numbered from 0 in every page, or across the download: on from
+        // where the page before ended, or from where the last page sent
+        // ended (a device counting on through a page sent again).
+        mFirstPacket = packet;
+        if (packet == 0 || packet == SysEx::LAST_PACKET_ID || packet == mLastPacketEnd)
+            return;
+        const bool after = mPageNumber > 0 && mPageNumber - 1 < int(mPages.size()) && mPages[mPageNumber - 1].received;
+        if (!after)
+            return;
+        const Page& before = mPages[mPageNumber - 1];
+        if (packet != before.firstPacket + before.packets)
+            mDamage = tr("its first packet is numbered %1, not 0 or %2")
+                          .arg(packet)
+                          .arg(before.firstPacket + before.packets);
+        return;
+    }
+    if (packet != SysEx::LAST_PACKET_ID && packet != mNextPacket)
+        mDamage = tr("packet %1 came where packet %2 was due").arg(packet).arg(mNextPacket);
 }
 
 void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
@@ -101,16 +154,28 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
         QVN_LOG << " incoming page packet too short, ignored (" << length << "bytes)";
         return;
     }
-    if (packet == 0)
-        startPage();
+    followRequests();
     QVN_LOG << " page packetID: " << packet;
+    if (!mInPage) {
+        // After the last packet of its page, before any header, or in a
+        // download given up: it belongs to no page being received.
+        QVN_LOG << " page packet outside a page, ignored";
+        return;
+    }
 
+    checkPacketNumber(packet);
+    ++mPackets;
+    mNextPacket = std::uint16_t(packet + 1);
     const SysEx::PayloadStatus status = SysEx::decodePayload(bytes, length, mCurrentPage);
     if (status != SysEx::PayloadStatus::WellFormed) {
-        mCurrentDamaged = true;
+        if (mDamage.isEmpty())
+            mDamage = tr("packet %1 is malformed").arg(packet);
+        mRefusalSent = true;
         sendAnswer(MSG_NACK, bytes[SysEx::kCodeOffset], bytes + 8);
         QVN_LOG << " <<<< SYSEX ERROR";
     }
+    if (mDamage.isEmpty() && mCurrentPage.size() > kPageSize)
+        mDamage = tr("it holds more than %1 bytes").arg(kPageSize);
 
     std::size_t total = std::size_t(mCurrentPage.size());
     for (const Page& page : mPages)
@@ -126,40 +191,75 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
 
 void TransferInManager::finishPage(const std::uint8_t* bytes)
 {
+    mInPage = false;
+    mLastPacketEnd = mFirstPacket == SysEx::LAST_PACKET_ID ? -1 : int(mFirstPacket) + mPackets;
     const std::uint32_t crc = pageCrc(mCurrentPage.data(), mCurrentPage.size());
-    if (crc != mCurrentCrc)
-        QVN_LOG << " page CRC mismatch on page" << mPageNumber << ": computed" << crc << "announced"
-                << mCurrentCrc;
+    if (mDamage.isEmpty() && crc != mCurrentCrc)
+        mDamage = tr("its data does not match the checksum of its header");
+    const bool finalPage = mPageNumber == mLastPageIndex;
+
+    if (!mDamage.isEmpty()) {
+        const int refusals = ++mRefusals[mPageNumber];
+        QVN_LOG << " page" << mPageNumber << "refused (" << refusals << "of" << kMaxPageRefusals << "):" << mDamage;
+        if (!mRefusalSent)
+            sendAnswer(MSG_NACK, CMD_TEMPOMAP_PAGE_DATA, bytes + 8);
+        if (refusals >= kMaxPageRefusals) {
+            giveUp(tr("page %1 of %2 was refused %3 times (%4)")
+                       .arg(mPageNumber + 1)
+                       .arg(mLastPageIndex + 1)
+                       .arg(refusals)
+                       .arg(mDamage));
+            return;
+        }
+        // As after a malformed packet, the page's answer follows the refusal;
+        // the device sends the page again.
+        sendAnswer(MSG_ACK, finalPage ? CMD_FIRMWARE_TRANSFER_COMPLETE : CMD_REQUEST_NEXT_PAGE, bytes + 8);
+        return;
+    }
 
     if (mPages.size() <= mPageNumber)
         mPages.resize(std::size_t(mPageNumber) + 1);
     Page& page = mPages[mPageNumber];
     page.bytes.assign(mCurrentPage.data(), mCurrentPage.data() + mCurrentPage.size());
     page.received = true;
-    page.damaged = mCurrentDamaged;
-    mCurrentPage.reset(1024);
+    page.firstPacket = mFirstPacket;
+    page.packets = mPackets;
+    mCurrentPage.reset(kPageSize);
 
-    if (mPageNumber != mLastPageIndex) {
+    if (!finalPage) {
         sendAnswer(MSG_ACK, CMD_REQUEST_NEXT_PAGE, bytes + 8);
         return;
     }
-
     sendAnswer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE, bytes + 8);
     QVN_LOG << "<<LAST TEMPOMAP PAGE RECEIVED";
+    finishDownload();
+}
 
+void TransferInManager::finishDownload()
+{
     auto image = QSharedPointer<TransferBuffer>::create();
-    image->reset(int(mPages.size()) * 1024);
+    image->reset(int(mPages.size()) * kPageSize);
     for (std::size_t i = 0; i <= mLastPageIndex; ++i) {
-        if (i >= mPages.size() || !mPages[i].received || mPages[i].damaged) {
-            QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN: page" << int(i)
-                    << (i < mPages.size() && mPages[i].damaged ? "is damaged" : "is missing");
+        if (i >= mPages.size() || !mPages[i].received) {
+            // Not taken; the device may still send the whole download again,
+            // and the refusals so far keep counting.
+            QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN: page" << int(i) << "is missing";
             mPages.clear();
+            emit sigTempoMapNotTaken(tr("page %1 of %2 never came intact").arg(i + 1).arg(mLastPageIndex + 1));
             return;
         }
         image->append(mPages[i].bytes.data(), int(mPages[i].bytes.size()));
     }
-    mPages.clear();
+    startDownload();
     emit sigTempoMapReceived(image);
+}
+
+void TransferInManager::giveUp(const QString& reason)
+{
+    QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN:" << reason;
+    startDownload();
+    mGivenUp = true;
+    emit sigTempoMapNotTaken(reason);
 }
 
 void TransferInManager::sendAnswer(std::uint8_t type, std::uint8_t code, const std::uint8_t* bytes8to11)

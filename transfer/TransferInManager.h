@@ -7,7 +7,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // A downloaded tempo-map image, shared read-only with every receiver.
@@ -15,18 +17,31 @@ typedef QSharedPointer<const TransferBuffer> TempoMapImage;
 
 // The single reader of everything the device sends. Runs on the thread on
 // which the port service delivers input: acknowledgements cross to the GUI
-// thread through queued connections, and the tempo-map download is collected
-// and answered here page by page.
+// thread through queued connections, and the tempo-map download is collected,
+// checked and answered here page by page.
+//
+// A page is taken when its data matches the checksum of its header and its
+// packets came numbered without a gap or a repeat, from 0 or from where the
+// page before ended. A damaged page is refused as a malformed packet is (the
+// negative acknowledgement), so that the device sends it again; a page
+// refused three times ends the download, which then reaches no one.
 class TransferInManager : public QObject, public Singleton<TransferInManager>
 {
     Q_OBJECT
 
 public:
+    static constexpr int kPageSize = 1024;
+    static constexpr int kMaxPageRefusals = 3;
+
     explicit TransferInManager(QObject* parent = nullptr);
     ~TransferInManager() override;
 
     // One received System Exclusive message. Never reads beyond `length`.
     void decodeMessage(const std::uint8_t* bytes, int length);
+
+    // The utility asks for the tempo maps: what comes next is a new download.
+    // Safe from any thread.
+    void tempoMapsRequested();
 
 signals:
     void setProgressValue(int newValue);
@@ -36,28 +51,48 @@ signals:
     void sigOnSysExCommandNack(TransferBuffer* message);
     // The whole downloaded image, taken only when every page arrived intact.
     void sigTempoMapReceived(TempoMapImage image);
+    // The download ended without an image; `reason` says which page and why.
+    void sigTempoMapNotTaken(QString reason);
 
 private:
     void decodeAcknowledgement(const std::uint8_t* bytes, int length, bool positive);
     void decodePageHeader(const std::uint8_t* bytes, int length);
     void decodeDataPacket(const std::uint8_t* bytes, int length);
+    void checkPacketNumber(std::uint16_t packet);
     void finishPage(const std::uint8_t* bytes);
-    void startPage();
+    void finishDownload();
+    void giveUp(const QString& reason);
+    void followRequests();
+    void startDownload();
     void sendAnswer(std::uint8_t type, std::uint8_t code, const std::uint8_t* bytes8to11);
 
     struct Page
     {
         std::vector<std::uint8_t> bytes;
-        bool received = false; // ended by its last packet
-        bool damaged = false;  // held a malformed packet
+        bool received = false;
+        std::uint16_t firstPacket = 0; // the number of its first packet
+        int packets = 0;
     };
 
-    TransferBuffer mCurrentPage; // payload of the page being received
-    bool mCurrentDamaged = false;
-    std::uint32_t mCurrentCrc = 0;
-    std::vector<Page> mPages;    // the pages of this download, by page number
+    // The page being received, from its header to its last packet.
+    bool mInPage = false;
     std::uint16_t mPageNumber = 0;
     std::uint16_t mLastPageIndex = 0;
+    std::uint32_t mCurrentCrc = 0;
+    TransferBuffer mCurrentPage;
+    int mPackets = 0;
+    std::uint16_t mFirstPacket = 0;
+    std::uint16_t mNextPacket = 0;
+    int mLastPacketEnd = -1;   // the number after the last page's packets
+    QString mDamage;           // why the page is damaged; empty while intact
+    bool mRefusalSent = false; // one of its packets was refused already
+
+    // The download: the pages taken, by number, and the refusals of each.
+    std::vector<Page> mPages;
+    std::map<std::uint16_t, int> mRefusals;
+    bool mGivenUp = false; // until the next request, nothing more is taken
+    std::atomic<int> mRequests{0};
+    int mRequestsSeen = 0;
 };
 
 Q_DECLARE_METATYPE(TransferBuffer*)

@@ -1,12 +1,13 @@
 #include "transfer/TransferOutManager.h"
 
-#include "app/QuavrintSync.h"
-#include "common/Dialogs.h"
 #include "common/Log.h"
 #include "midi/MIDIComms.h"
 #include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
+#include "transfer/TransferInManager.h"
 #include "transfer/TransferThread.h"
+
+#include <QThread>
 
 #include <memory>
 
@@ -25,12 +26,21 @@ TransferOutManager::TransferOutManager(QObject* parent)
     , mTempoMapCapacity(kTempoMapCapacity)
     , mTransferActive(false)
     , mGeneration(0)
+    , mPageSerial(0)
+    , mHeaderPage(0)
+    , mHeaderLastPage(0)
+    , mRefusals(0)
+    , mPageSent(false)
 {
     qRegisterMetaType<TransferBuffer*>("TransferBuffer*");
     mTimeout->setSingleShot(true);
     mTimeout->setTimerType(Qt::PreciseTimer);
     connect(mTimeout, &QTimer::timeout, this, &TransferOutManager::OnTimeout);
     connect(mWorker, &TransferThread::packetSent, this, &TransferOutManager::onPacketSent,
+            Qt::QueuedConnection);
+    // Queued like the device's answers: it is handled before every answer
+    // that arrives after the last packet, and after every one before it.
+    connect(mWorker, &TransferThread::lastPacketSending, this, &TransferOutManager::onLastPacketSending,
             Qt::QueuedConnection);
 }
 
@@ -71,6 +81,9 @@ void TransferOutManager::sendHardwareVersionRequest()
 
 void TransferOutManager::sendTempoMapRequest()
 {
+    // What the device sends now is a new download, whatever came before.
+    if (TransferInManager* in = TransferInManager::instance())
+        in->tempoMapsRequested();
     sendShortCommand(CMD_REQUEST_TEMPOMAP);
 }
 
@@ -85,6 +98,7 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mProgressConfirmed = 0;
     mTransferMode = mode;
     mTransferActive = true;
+    mRefusals = 0;
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
 }
@@ -92,6 +106,8 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
 void TransferOutManager::sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc)
 {
     QVN_LOG << "Next page header ID: " << page << " total pages: " << lastPage << " CRC: " << crc;
+    mHeaderPage = page;
+    mHeaderLastPage = lastPage;
     const std::uint8_t kind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_HEADER : CMD_TEMPOMAP_PAGE_HEADER;
     const SysEx::PageHeaderMessage message = SysEx::pageHeader(kind, page, lastPage, crc);
     MIDIComms::sendToDevice(message.data(), std::uint32_t(message.size()));
@@ -104,6 +120,8 @@ void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t le
     // The device may answer while the worker is still returning from the
     // previous page; the page buffer is refilled only once it has ended.
     mWorker->wait();
+    ++mPageSerial;
+    mPageSent = false;
     mPacketCounter = 0;
     mPacketKind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
     mPage.reset(length);
@@ -136,12 +154,42 @@ void TransferOutManager::onPacketSent(int generation, int percent)
         emit setProgressValue(percent);
 }
 
-void TransferOutManager::endTransfer()
+void TransferOutManager::onLastPacketSending(int serial)
+{
+    if (serial == mPageSerial.load())
+        mPageSent = true;
+}
+
+bool TransferOutManager::isAnswerToThePage(const char* what)
+{
+    if (!mTransferActive) {
+        QVN_LOG << what << "ignored: no transfer in progress";
+        return false;
+    }
+    if (!mPageSent) {
+        QVN_LOG << what << "ignored: it came before the last packet of the page";
+        return false;
+    }
+    mPageSent = false; // one answer per page
+    return true;
+}
+
+void TransferOutManager::endTransfer(bool completed, const QString& text)
 {
     mTimeout->stop();
     mTransferActive = false;
     ++mGeneration;
     emit setProgressValue(100);
+    // A tempo-map store goes with its upload; a firmware image stays held,
+    // so that "Update" can send it again.
+    if (FileManager* source = FileManager::instance())
+        source->releaseSource(true);
+    emit sigTransferEnded(completed, text);
+}
+
+QString TransferOutManager::failureText() const
+{
+    return mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update failed") : tr("Tempo Map transfer failed");
 }
 
 void TransferOutManager::endTransferNothingToSend()
@@ -149,10 +197,24 @@ void TransferOutManager::endTransferNothingToSend()
     if (!mTransferActive)
         return;
     QVN_LOG << "Transfer ended: there is no page to send";
-    endTransfer();
-    if (FileManager* source = FileManager::instance())
-        source->releaseSource(false);
-    Dialogs::information(QuavrintSync::instance(), tr("QVN transfer failed: there is no data to send"));
+    endTransfer(false, tr("QVN transfer failed: there is no data to send"));
+}
+
+void TransferOutManager::abortTransfer(const QString& text)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text] { abortTransfer(text); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!mTransferActive)
+        return;
+    QVN_LOG << "Transfer ended:" << text;
+    endTransfer(false, text);
+}
+
+QString TransferOutManager::disconnectedText()
+{
+    return tr("The Quavrint Sync was disconnected during the transfer");
 }
 
 QString TransferOutManager::versionString(const TransferBuffer& body)
@@ -190,12 +252,11 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
     switch (body->at(0)) {
     case CMD_REQUEST_NEXT_PAGE: {
         QVN_LOG << "Received : CMD_REQUEST_NEXT_PAGE";
-        if (!mTransferActive) {
-            QVN_LOG << "Received : CMD_REQUEST_NEXT_PAGE ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received : CMD_REQUEST_NEXT_PAGE"))
             return;
-        }
         mTimeout->stop();
         mProgressConfirmed += mPage.size();
+        mRefusals = 0;
         FileManager* source = FileManager::instance();
         if (!source)
             return;
@@ -206,18 +267,10 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
         QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ";
-        if (!mTransferActive) {
-            QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received : CMD_FIRMWARE_TRANSFER_COMPLETE"))
             return;
-        }
-        const bool firmware = mTransferMode == TRANSFER_FIRMWARE;
-        endTransfer();
-        Dialogs::information(QuavrintSync::instance(), firmware ? tr("QVN firmware update successful")
-                                                                : tr("Tempo Map transfer successful"));
-        FileManager* source = FileManager::instance();
-        if (source)
-            source->releaseSource(true);
-        emit sigFirmwareUpdateComplete(source && source->hasSource());
+        endTransfer(true, mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update successful")
+                                                             : tr("Tempo Map transfer successful"));
         break;
     }
     case CMD_HARDWARE_VERSION:
@@ -258,27 +311,30 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
     switch (body->at(0)) {
     case CMD_REQUEST_NEXT_PAGE: {
         QVN_LOG << "Received next page request NACK";
-        if (!mTransferActive) {
-            QVN_LOG << "Received next page request NACK ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received next page request NACK"))
+            return;
+        mTimeout->stop();
+        if (++mRefusals >= kMaxPageRefusals) {
+            QVN_LOG << "Transfer ended: page" << mHeaderPage << "refused" << mRefusals << "times";
+            endTransfer(false, (mTransferMode == TRANSFER_FIRMWARE
+                                    ? tr("QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 "
+                                         "times")
+                                    : tr("Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 "
+                                         "times"))
+                                   .arg(mHeaderPage + 1)
+                                   .arg(mHeaderLastPage + 1)
+                                   .arg(mRefusals));
             return;
         }
-        mTimeout->stop();
         FileManager* source = FileManager::instance();
         if (!source || !source->resendPage())
             endTransferNothingToSend();
         break;
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
-        if (!mTransferActive) {
-            QVN_LOG << "Received : transfer refusal ignored: no transfer in progress";
+        if (!isAnswerToThePage("Received : transfer refusal"))
             return;
-        }
-        const bool firmware = mTransferMode == TRANSFER_FIRMWARE;
-        endTransfer();
-        Dialogs::information(QuavrintSync::instance(), firmware ? tr("QVN firmware update failed")
-                                                                : tr("Tempo Map transfer failed"));
-        if (FileManager* source = FileManager::instance())
-            source->releaseSource(false);
+        endTransfer(false, failureText());
         break;
     }
     default:
@@ -292,8 +348,9 @@ void TransferOutManager::OnTimeout()
 {
     if (!mTransferActive)
         return;
-    endTransfer();
-    if (FileManager* source = FileManager::instance())
-        source->releaseSource(false);
-    Dialogs::information(QuavrintSync::instance(), tr("QVN transfer timed out"));
+    // A device unplugged in the middle of a page stops answering; say so
+    // rather than that it was slow.
+    MIDIComms* comms = MIDIComms::instance();
+    const bool gone = !comms || !comms->isDevicePresent();
+    endTransfer(false, gone ? disconnectedText() : tr("QVN transfer timed out"));
 }

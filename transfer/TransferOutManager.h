@@ -24,6 +24,8 @@ public:
     enum TransferMode { TRANSFER_NONE = 0, TRANSFER_FIRMWARE = 1, TRANSFER_TEMPOMAP = 2 };
 
     static constexpr int kPageTimeoutMs = 2000;
+    // A page the device refuses this often in a row ends the transfer.
+    static constexpr int kMaxPageRefusals = 5;
     // Bytes of tempo-map items the device holds over all nine slots, the
     // image header not counted.
     static constexpr int kTempoMapCapacity = 4096;
@@ -44,6 +46,13 @@ public:
     void sendPageData(const std::uint8_t* data, std::uint16_t length);
     // The upload source has no page for the current step: the transfer ends.
     void endTransferNothingToSend();
+    // Ends the running transfer at once as failed with `text` (the device or
+    // the MIDI system went away): the time-out stops, the progress closes,
+    // sigTransferEnded carries the text, and a firmware image stays held for
+    // "Update". Nothing happens when no transfer runs. Safe from any thread.
+    void abortTransfer(const QString& text);
+    // What a transfer ends with when the device went away.
+    static QString disconnectedText();
 
     bool isConnected() const { return mConnected.load(); }
     bool isTransferring() const { return mTransferActive; }
@@ -54,6 +63,8 @@ public:
     int buildNextPacket(std::uint8_t* out);
     int progressPercent() const;
     int transferGeneration() const { return mGeneration.load(); }
+    int pageSerial() const { return mPageSerial.load(); }
+    bool pageAtEnd() const { return mPage.atEnd(); }
 
     // "%1.%2%3.%4%5" of body bytes 5 to 9; empty when the body is too short.
     static QString versionString(const TransferBuffer& body);
@@ -66,7 +77,9 @@ signals:
     void startProgress(QString text);
     void sigQVNConnected(bool state);
     void sigQVNBootMode(bool state);
-    void sigFirmwareUpdateComplete(bool state);
+    // A paged upload has ended: completed when the device confirmed it,
+    // otherwise failed; `text` tells the user how.
+    void sigTransferEnded(bool completed, QString text);
 
 public slots:
     void OnSigSysExCommandAck(TransferBuffer* message);
@@ -75,11 +88,14 @@ public slots:
 
 private slots:
     void onPacketSent(int generation, int percent);
+    void onLastPacketSending(int serial);
 
 private:
     void sendShortCommand(std::uint8_t code);
-    void endTransfer();
+    void endTransfer(bool completed, const QString& text);
+    QString failureText() const;
     void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
+    bool isAnswerToThePage(const char* what);
 
     QTimer* mTimeout;
     TransferThread* mWorker;
@@ -96,4 +112,13 @@ private:
     int mTempoMapCapacity;
     bool mTransferActive;
     std::atomic<int> mGeneration;
+    // The page being sent: its number, the last page's, how often the
+    // device refused it, and whether its last packet has gone out. An answer
+    // that arrived before that cannot be the device's answer to this page
+    // (a repeated answer to the page before, say) and is not taken.
+    std::atomic<int> mPageSerial;
+    std::uint16_t mHeaderPage;
+    std::uint16_t mHeaderLastPage;
+    int mRefusals;
+    bool mPageSent;
 };

@@ -33,8 +33,11 @@ void TransferThread::sendPage()
     if (!mManager || !mManager->isConnected())
         return;
     const int generation = mManager->transferGeneration();
+    const int serial = mManager->pageSerial();
     int length = mManager->buildNextPacket(mPacket);
     while (length > 0) {
+        if (mManager->pageAtEnd())
+            emit lastPacketSending(serial);
         MIDIComms::sendToDevice(mPacket, std::uint32_t(length));
         emit packetSent(generation, mManager->progressPercent());
         length = mManager->buildNextPacket(mPacket);

@@ -19,6 +19,8 @@ public:
 signals:
     // Percent of the transfer's data handed to the port service so far.
     void packetSent(int generation, int percent);
+    // Emitted just before the page's last packet is handed over.
+    void lastPacketSending(int pageSerial);
 
 protected:
     void run() override;

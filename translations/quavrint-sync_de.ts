@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>the image is a firmware update of the device</source>
+        <translation>das Abbild ist ein Firmware-Update des Geräts</translation>
+    </message>
+    <message>
+        <source>the file name does not end in &quot;.bin&quot;</source>
+        <translation>der Dateiname endet nicht auf &quot;.bin&quot;</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a folder, a pipe or a device)</source>
+        <translation>sie ist keine gewöhnliche Datei (ein Ordner, eine Pipe oder ein Gerät)</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the file is %1 bytes long, shorter than the 16-byte header</source>
+        <translation>die Datei ist %1 Bytes lang, kürzer als der 16 Bytes lange Kopf</translation>
+    </message>
+    <message>
+        <source>the file does not begin with the signature &quot;quavrint&quot;</source>
+        <translation>die Datei beginnt nicht mit der Signatur &quot;quavrint&quot;</translation>
+    </message>
+    <message>
+        <source>the image holds %1 bytes of data, more than the %2 pages of 1024 bytes a transfer can number</source>
+        <translation>das Abbild enthält %1 Bytes Daten, mehr als die %2 Seiten zu 1024 Bytes, die eine Übertragung nummerieren kann</translation>
+    </message>
+    <message>
+        <source>the image holds no firmware data, only its 16-byte header</source>
+        <translation>das Abbild enthält keine Firmware-Daten, nur seinen 16 Bytes langen Kopf</translation>
+    </message>
+    <message>
+        <source>checksum mismatch: stored %1, computed %2</source>
+        <translation>Prüfsumme stimmt nicht: gespeichert %1, berechnet %2</translation>
+    </message>
+    <message>
+        <source>The file is not a QVN firmware update: %1</source>
+        <translation>Die Datei ist kein Firmware-Update für den QVN: %1</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareWidget</name>
     <message>
         <source>Open Firmware File</source>
@@ -10,10 +53,6 @@
     <message>
         <source>Firmware binary Files (*.bin)</source>
         <translation>Firmware-Dateien (*.bin)</translation>
-    </message>
-    <message>
-        <source>The file is not a QVN firmware update</source>
-        <translation>Die Datei ist kein Firmware-Update für den QVN</translation>
     </message>
     <message>
         <source>Are you sure you want to update the QVN firmware ?</source>
@@ -118,6 +157,10 @@ Version des Desktop-Laders : %3</translation>
     <message>
         <source>Quavrint Sync MIDI Input Port is not connected</source>
         <translation>Der MIDI-Eingang des Quavrint Sync ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots</source>
+        <translation>Die vom Quavrint Sync gelesenen Tempo-Maps sind beschädigt; die Seite behält ihre Slots</translation>
     </message>
 </context>
 <context>
@@ -466,6 +509,37 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
+    <name>TransferInManager</name>
+    <message>
+        <source>its first packet is numbered %1, not 0 or %2</source>
+        <translation>ihr erstes Paket trägt die Nummer %1, nicht 0 oder %2</translation>
+    </message>
+    <message>
+        <source>packet %1 came where packet %2 was due</source>
+        <translation>Paket %1 kam, wo Paket %2 fällig war</translation>
+    </message>
+    <message>
+        <source>packet %1 is malformed</source>
+        <translation>Paket %1 ist fehlerhaft</translation>
+    </message>
+    <message>
+        <source>it holds more than %1 bytes</source>
+        <translation>sie enthält mehr als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>its data does not match the checksum of its header</source>
+        <translation>ihre Daten passen nicht zur Prüfsumme ihres Kopfes</translation>
+    </message>
+    <message>
+        <source>page %1 of %2 was refused %3 times (%4)</source>
+        <translation>Seite %1 von %2 wurde %3-mal abgelehnt (%4)</translation>
+    </message>
+    <message>
+        <source>page %1 of %2 never came intact</source>
+        <translation>Seite %1 von %2 kam nie unbeschädigt an</translation>
+    </message>
+</context>
+<context>
     <name>TransferOutManager</name>
     <message>
         <source>Data transfer in progress</source>
@@ -494,6 +568,18 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>QVN transfer timed out</source>
         <translation>Zeitüberschreitung bei der QVN-Übertragung</translation>
+    </message>
+    <message>
+        <source>The Quavrint Sync was disconnected during the transfer</source>
+        <translation>Der Quavrint Sync wurde während der Übertragung getrennt</translation>
+    </message>
+    <message>
+        <source>QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 times</source>
+        <translation>QVN-Firmware-Update fehlgeschlagen: der Quavrint Sync hat Seite %1 von %2 %3-mal abgelehnt</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 times</source>
+        <translation>Tempo-Map-Übertragung fehlgeschlagen: der Quavrint Sync hat Seite %1 von %2 %3-mal abgelehnt</translation>
     </message>
 </context>
 </TS>

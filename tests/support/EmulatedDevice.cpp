@@ -64,6 +64,18 @@ QStringList EmulatedDevice::commandLine() const
         args << "--foreign-burst";
     if (mOptions.latencyMs > 0)
         args << "--latency" << QString::number(mOptions.latencyMs);
+    // Faults of pages.
+    if (mOptions.downloadFault != DeviceEmulatorOptions::PageFault::None)
+        args << "--damage-download" << DeviceEmulatorOptions::pageFaultName(mOptions.downloadFault) << "--damage-page"
+             << QString::number(mOptions.downloadFaultPage);
+    if (mOptions.downloadFaultAlways)
+        args << "--damage-always";
+    if (mOptions.packetsAcrossDownload)
+        args << "--packets-across";
+    if (mOptions.refuseEveryPage)
+        args << "--refuse-every-page";
+    if (mOptions.repeatPageAnswers)
+        args << "--repeat-page-answers";
     return args;
 }
 

@@ -337,10 +337,10 @@ int update(const QStringList& arguments)
         return command.exitStatus();
 
     const QString path = command.parser.file();
-    const FirmwareImage::Report report = FirmwareImage::inspect(path);
-    if (report.verdict != FirmwareImage::Verdict::Accepted) {
-        Console::err(path,
-                     QStringLiteral("The file is not a QVN firmware update: %1").arg(FirmwareImage::describe(report)));
+    // Read once: the bytes checked are the bytes sent.
+    const FirmwareImage::Image image = FirmwareImage::read(path);
+    if (!image.accepted()) {
+        Console::err(path, FirmwareImage::refusal(image.report));
         return ExitBadInput;
     }
     StderrDialogs dialogs(command.parser.isSet(kYes));
@@ -355,7 +355,7 @@ int update(const QStringList& arguments)
                                     "the update again"));
         return ExitFailed;
     }
-    if (session.runTransfer([&] { session.fileManager()->startFirmwareUpload(path); }))
+    if (session.runTransfer([&] { session.fileManager()->startFirmwareUpload(image.bytes); }))
         return ExitSuccess;
     Console::err(QStringLiteral("The firmware update did not complete: the device stays in its firmware loader; "
                                 "run the update again"));

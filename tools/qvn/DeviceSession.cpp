@@ -25,7 +25,7 @@ DeviceSession::DeviceSession(int timeoutMs)
             Qt::QueuedConnection);
     connect(mTransferOut, &TransferOutManager::setFirmwareVersionStr, this, &DeviceSession::onFirmwareVersion,
             Qt::QueuedConnection);
-    connect(mTransferOut, &TransferOutManager::sigFirmwareUpdateComplete, this, &DeviceSession::onTransferComplete);
+    connect(mTransferOut, &TransferOutManager::sigTransferEnded, this, &DeviceSession::onTransferEnded);
     // Both are emitted on this thread: the bar is drawn before the outcome is told.
     connect(mTransferOut, &TransferOutManager::startProgress, &mProgress, &ProgressBar::start);
     connect(mTransferOut, &TransferOutManager::setProgressValue, &mProgress, &ProgressBar::setValue);
@@ -34,6 +34,8 @@ DeviceSession::DeviceSession(int timeoutMs)
     connect(mTransferIn, &TransferInManager::sigOnSysExCommandNack, mTransferOut,
             &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
     connect(mTransferIn, &TransferInManager::sigTempoMapReceived, this, &DeviceSession::onTempoMapReceived,
+            Qt::QueuedConnection);
+    connect(mTransferIn, &TransferInManager::sigTempoMapNotTaken, this, &DeviceSession::onTempoMapNotTaken,
             Qt::QueuedConnection);
 }
 
@@ -114,10 +116,15 @@ bool DeviceSession::connectDevice()
 
 bool DeviceSession::waitForTempoMaps(bool quiet)
 {
-    if (waitUntil([this] { return !mTempoMaps.isNull(); }, mDeadline))
+    if (waitUntil([this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); }, mDeadline)
+        && !mTempoMaps.isNull())
         return true;
     if (quiet)
         return false;
+    if (!mTempoMapsDamage.isNull()) {
+        Console::err(QStringLiteral("The tempo maps read from the Quavrint Sync are damaged: %1").arg(mTempoMapsDamage));
+        return false;
+    }
     Console::err(QStringLiteral("The Quavrint Sync did not send its tempo maps within %1").arg(waitedText()));
     return false;
 }
@@ -125,6 +132,7 @@ bool DeviceSession::waitForTempoMaps(bool quiet)
 bool DeviceSession::requestTempoMaps()
 {
     mTempoMaps.reset();
+    mTempoMapsDamage = QString();
     mDeadline = QDeadlineTimer(mTimeoutMs);
     mTransferOut->sendTempoMapRequest();
     return waitForTempoMaps();
@@ -164,7 +172,13 @@ void DeviceSession::onTempoMapReceived(TempoMapImage image)
     mTempoMaps = image;
 }
 
-void DeviceSession::onTransferComplete(bool)
+void DeviceSession::onTempoMapNotTaken(QString reason)
 {
-    mTransferCompleted = true;
+    mTempoMapsDamage = reason;
+}
+
+void DeviceSession::onTransferEnded(bool completed, QString text)
+{
+    mTransferCompleted = completed;
+    Console::err(text);
 }

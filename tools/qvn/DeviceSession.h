@@ -34,12 +34,13 @@ public:
     // and returns false when they did not come before the deadline.
     bool connectDevice();
     // Normal mode: waits for the tempo maps the device sends after the
-    // handshake; false when they did not come, with a message unless `quiet`.
+    // handshake; false when they did not come or came damaged, with a
+    // message unless `quiet`.
     bool waitForTempoMaps(bool quiet = false);
     // Asks for the tempo maps again (they replace those received) and waits.
     bool requestTempoMaps();
     // Runs a paged upload that `start` begins, until it has ended; true when
-    // the device completed it. The outcome text is the library's.
+    // the device completed it. The outcome's text goes to stderr.
     bool runTransfer(const std::function<void()>& start);
 
     Mode mode() const { return mMode; }
@@ -56,7 +57,8 @@ private slots:
     void onHardwareVersion(QString version);
     void onFirmwareVersion(QString version);
     void onTempoMapReceived(TempoMapImage image);
-    void onTransferComplete(bool keptImage);
+    void onTempoMapNotTaken(QString reason);
+    void onTransferEnded(bool completed, QString text);
 
 private:
     // Runs the event loop until `done` or the deadline; true when done.
@@ -79,5 +81,6 @@ private:
     QString mHardware;
     QString mFirmware;
     TempoMapImage mTempoMaps;
+    QString mTempoMapsDamage; // why the tempo maps were not taken; null while none was refused
     bool mTransferCompleted = false;
 };

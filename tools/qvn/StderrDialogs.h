@@ -3,7 +3,7 @@
 #include "common/Dialogs.h"
 
 // The tool's answer to the library's message boxes: their texts go to stderr
-// as lines ("Tempo Map transfer successful", "QVN transfer timed out", ...).
+// as lines.
 // A question is answered OK only when the command was given --yes; there is
 // no file dialog in the tool, and one asked for is cancelled.
 class StderrDialogs : public Dialogs::Handler
