@@ -161,12 +161,19 @@ void TempoWidget::onClearClicked(bool)
 void TempoWidget::onLoadClicked(bool)
 {
     const QString path = Dialogs::openFileName(this, tr("Open TempoMap File"), QString(), backupFilter());
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openBackupFile(path);
+}
+
+bool TempoWidget::openBackupFile(const QString& path)
+{
     TempoMapStore store;
-    if (!store.loadFromFile(path))
+    if (!store.loadFromFile(path)) {
         QVN_LOG << "TempoWidget: not a tempo-map backup:" << path;
+        return false;
+    }
     fillSlotsFromStore(store);
+    return true;
 }
 
 void TempoWidget::onSaveClicked(bool)

@@ -29,6 +29,12 @@ public slots:
     // is too old for the current tempo-map format.
     void QVNConnected(bool state);
 
+public:
+    // What "Load File" does with the path its dialog returned: the rows take
+    // the backup's nine slots; a file that is no backup is refused with a
+    // message. True when the rows took the file.
+    bool openBackupFile(const QString& path);
+
 private slots:
     void onSyncClicked(bool checked = false);
     void onClearClicked(bool checked = false);
