@@ -5,6 +5,7 @@
 #include "transfer/TransferInManager.h"
 #include "ui_TempoWidget.h"
 
+#include <QPalette>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -52,8 +53,19 @@ private:
     void updateSpace();
     // The rows as an image takes them, slot 1 first.
     QVector<TempoSlotRecord> slotRecords() const;
+    // What the rows would hold after fillSlotsFromStore; empty when nothing.
+    QVector<TempoSlotRecord> recordsFromStore(const TempoMapStore& store) const;
     void fillSlotsFromStore(const TempoMapStore& store);
+    // Whether the rows hold what is neither on the device nor in a file.
+    bool hasUnsavedChanges() const;
+    // Whether to replace the page's unsaved rows with the device's maps.
+    bool askToReplaceRows();
 
     Ui::TempoWidgetClass ui;
     TempoSlotWidget* mSlots[kSlotCount];
+    QPalette mBarPalette;
+    // The rows as last taken from the device or a backup file, or saved.
+    QVector<TempoSlotRecord> mKept;
+    bool mAskingToReplace = false;
+    TempoMapImage mLaterDownload; // arrived while the question was open
 };
