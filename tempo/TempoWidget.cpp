@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 
+#include <climits>
 #include <memory>
 
 namespace {
