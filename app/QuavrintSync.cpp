@@ -3,6 +3,7 @@
 #include "app/FirmwareVersion.h"
 #include "app/Resources.h"
 #include "common/Dialogs.h"
+#include "common/Version.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
 #include "transfer/FileManager.h"
@@ -40,9 +41,9 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     , mShown(false)
 {
     Resources::init();
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.01"));
+    QCoreApplication::setApplicationVersion(projectVersion());
 
-    mProgress = new QProgressDialog(QStringLiteral("Data Transfer"), QString(), 0, 100, this);
+    mProgress = new QProgressDialog(tr("Data Transfer"), QString(), 0, 100, this);
     // The dialog arms its auto-show timer when it is made; it stays hidden
     // until a transfer begins.
     mProgress->reset();
@@ -72,11 +73,8 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
 
-    QFile style(QStringLiteral(":/QuavrintSync/Resources/viewstyle.qss"));
-    QString styleSheet;
-    if (style.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromLatin1(style.readAll());
-    ui->centralWidget->setStyleSheet(styleSheet);
+    // The light style sheet, or its dark twin on a dark desktop.
+    Resources::followPalette(ui->centralWidget, ui->label);
 
     setWindowTitle(QStringLiteral("QuavrintSYNC : ") + QCoreApplication::applicationVersion());
     setWindowIcon(QIcon(QStringLiteral(":/images/Resources/appIcon.png")));
@@ -211,8 +209,7 @@ void QuavrintSync::QVNBootMode(bool state)
     mBootMode = state;
     QWidget* shown = state ? static_cast<QWidget*>(ui->mFirmware) : static_cast<QWidget*>(ui->mTempo);
     QWidget* other = state ? static_cast<QWidget*>(ui->mTempo) : static_cast<QWidget*>(ui->mFirmware);
-    setWindowTitle(state ? QStringLiteral("QuavrintSYNC : Firmware Loader")
-                         : QStringLiteral("QuavrintSYNC : Tempo Map Loader"));
+    setWindowTitle(state ? tr("QuavrintSYNC : Firmware Loader") : tr("QuavrintSYNC : Tempo Map Loader"));
     // A repeated answer adds nothing; a changed one swaps the page, so that
     // exactly one page shows.
     const int otherIndex = ui->tabWidget->indexOf(other);
@@ -246,17 +243,17 @@ void QuavrintSync::updateInfoText()
     const bool outputOpen = mMidiComms && mMidiComms->isOutputOpen();
     QString text;
     if (mConnected)
-        text = QString::fromUtf8("Quavrint Sync --- Hardware version : %1 Firmware version : %2 \n"
-                                 "Desktop Loader Version : %3")
+        text = tr("Quavrint Sync --- Hardware version : %1 Firmware version : %2 \n"
+                  "Desktop Loader Version : %3")
                    .arg(mHardwareVersion, mFirmwareVersion, QCoreApplication::applicationVersion());
     else if (mPortsOpen)
-        text = QString::fromUtf8("Quavrint Sync is offline - please connect QVN");
+        text = tr("Quavrint Sync is offline - please connect QVN");
     else if (!inputOpen && !outputOpen)
-        text = QString::fromUtf8("Quavrint Sync MIDI ports are not connected");
+        text = tr("Quavrint Sync MIDI ports are not connected");
     else if (inputOpen)
-        text = QString::fromUtf8("Quavrint Sync MIDI Ouput Port is not connected");
+        text = tr("Quavrint Sync MIDI Ouput Port is not connected");
     else
-        text = QString::fromUtf8("Quavrint Sync MIDI Input Port is not connected");
+        text = tr("Quavrint Sync MIDI Input Port is not connected");
     ui->mInfoLabel->setText(text);
 }
 

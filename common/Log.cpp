@@ -1,5 +1,11 @@
 #include "common/Log.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -9,24 +15,89 @@ namespace Log {
 
 namespace {
 QtMessageHandler sPrevious = nullptr;
+std::atomic<std::FILE*> sFile{nullptr};
+
+bool isOwnLine(QtMsgType type, const QMessageLogContext& context)
+{
+    return type == QtDebugMsg && context.category && std::strcmp(context.category, "qvn") == 0;
+}
+
+// One write per line, so that lines from several threads never mix.
+void writeLine(std::FILE* stream, const QString& message)
+{
+    const QByteArray line = message.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
+}
 
 void plainLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtDebugMsg && context.category && std::strcmp(context.category, "qvn") == 0) {
-        // One write per line, so that lines from several threads never mix.
-        const QByteArray line = message.toLocal8Bit() + '\n';
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    if (isOwnLine(type, context)) {
+        writeLine(stderr, message);
         return;
     }
     if (sPrevious)
         sPrevious(type, context, message);
 }
+
+void fileLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (isOwnLine(type, context) || type == QtDebugMsg || type == QtInfoMsg) {
+        writeLine(sFile.load(), message);
+        return;
+    }
+    const char* level = type == QtWarningMsg ? "warning: " : type == QtCriticalMsg ? "critical: " : "fatal: ";
+    writeLine(sFile.load(), QLatin1String(level) + message);
+    if (sPrevious)
+        sPrevious(type, context, message);
+}
+
+QtMessageHandler install(QtMessageHandler handler)
+{
+    const QtMessageHandler replaced = qInstallMessageHandler(handler);
+    // Installed twice, the handler keeps the one it first replaced.
+    if (replaced != &plainLines && replaced != &fileLines)
+        sPrevious = replaced;
+    return replaced;
+}
 } // namespace
 
 void installPlainLines()
 {
-    static const QtMessageHandler previous = qInstallMessageHandler(&plainLines);
-    sPrevious = previous;
+    install(&plainLines);
+}
+
+QString defaultFilePath(const QString& name)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory specification ignores a relative path.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = state + QStringLiteral("/quavrint-sync");
+#else
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#endif
+    return QDir(folder).filePath(name + QStringLiteral(".log"));
+}
+
+bool installFileLog(const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString previous = path + QStringLiteral(".1");
+    if (QFileInfo::exists(path)) {
+        QFile::remove(previous);
+        QFile::rename(path, previous);
+    }
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file)
+        return false;
+    // A line at a time, so that the file holds everything up to a crash.
+    std::setvbuf(file, nullptr, _IOLBF, 1 << 14);
+    // A file set before stays open: another thread may be writing to it.
+    sFile = file;
+    install(&fileLines);
+    return true;
 }
 
 QString hexLine(const unsigned char* bytes, int count)

@@ -17,6 +17,16 @@ namespace Log {
 // Programs call it first thing in main.
 void installPlainLines();
 
+// The debug log of a program run for a person: the file `name`.log in
+// ${XDG_STATE_HOME:-~/.local/state}/quavrint-sync/ (elsewhere than Linux, in
+// the application's local data folder).
+QString defaultFilePath(const QString& name);
+// Sends the debug log into the file at `path` instead: the previous run's
+// file is kept beside it as `path`.1, the folder is made when missing. Qt's
+// warnings and errors go into the file as well and still reach stderr.
+// False, with nothing changed, when the file cannot be written.
+bool installFileLog(const QString& path);
+
 // "%.2x " for every byte, all on one line.
 QString hexLine(const unsigned char* bytes, int count);
 

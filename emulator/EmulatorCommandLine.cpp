@@ -67,6 +67,11 @@ struct Options
                                  QStringLiteral("List the MIDI back end and ports, marking the device's, and exit.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
                                QStringLiteral("Log every message received and sent.")};
+    QCommandLineOption sampleFirmware{QStringLiteral("write-sample-firmware"),
+                                      QStringLiteral("Write a firmware image that the utility accepts to <file>, "
+                                                     "to try the firmware page with --boot, and exit."),
+                                      QStringLiteral("file")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
     void addTo(QCommandLineParser& parser) const
     {
@@ -74,7 +79,7 @@ struct Options
         parser.addHelpOption();
         for (const QCommandLineOption* option :
              {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
-              &connectOnly, &malformed, &burst, &quitAfter, &latency, &listPorts, &verbose})
+              &connectOnly, &malformed, &burst, &quitAfter, &latency, &listPorts, &sampleFirmware, &verbose, &version})
             parser.addOption(*option);
     }
 };
@@ -119,6 +124,8 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
     }
     if (parser.isSet(QStringLiteral("help")))
         return Action::Help;
+    if (parser.isSet(o.version))
+        return Action::Version;
     if (!parser.positionalArguments().isEmpty()) {
         mError = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
         return Action::Error;
@@ -153,6 +160,10 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
     }
     mOptions = options;
     mVerbose = parser.isSet(o.verbose);
+    if (parser.isSet(o.sampleFirmware)) {
+        mSampleFirmwarePath = parser.value(o.sampleFirmware);
+        return Action::WriteSampleFirmware;
+    }
     return parser.isSet(o.listPorts) ? Action::ListPorts : Action::Serve;
 }
 

@@ -9,7 +9,7 @@
 class EmulatorCommandLine
 {
 public:
-    enum class Action { Serve, ListPorts, Help, Error };
+    enum class Action { Serve, ListPorts, Help, Version, WriteSampleFirmware, Error };
 
     // `arguments` as QCoreApplication::arguments(): the program name first.
     Action parse(const QStringList& arguments);
@@ -17,10 +17,13 @@ public:
     const DeviceEmulatorOptions& options() const { return mOptions; }
     bool verbose() const { return mVerbose; }
     QString error() const { return mError; }
+    // Where --write-sample-firmware writes its image.
+    QString sampleFirmwarePath() const { return mSampleFirmwarePath; }
     QString helpText() const;
 
 private:
     DeviceEmulatorOptions mOptions;
     bool mVerbose = false;
     QString mError;
+    QString mSampleFirmwarePath;
 };

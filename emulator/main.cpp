@@ -1,8 +1,10 @@
 // quavrint-emulator: an emulated Quavrint Sync on the machine's MIDI system.
 #include "common/Log.h"
+#include "common/Version.h"
 #include "emulator/DeviceEmulator.h"
 #include "emulator/EmulatorCommandLine.h"
 #include "emulator/EmulatorPorts.h"
+#include "emulator/SampleFirmware.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
 #include "midi/MIDIBackend.h"
@@ -91,6 +93,7 @@ int main(int argc, char* argv[])
     Log::installPlainLines();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quavrint-emulator"));
+    QCoreApplication::setApplicationVersion(projectVersion());
 
     EmulatorCommandLine commandLine;
     switch (commandLine.parse(QCoreApplication::arguments())) {
@@ -100,6 +103,20 @@ int main(int argc, char* argv[])
     case EmulatorCommandLine::Action::Error:
         print(stderr, QStringLiteral("quavrint-emulator: %1\nTry --help.\n").arg(commandLine.error()));
         return 2;
+    case EmulatorCommandLine::Action::Version:
+        print(stdout, QStringLiteral("quavrint-emulator %1\n").arg(projectVersion()));
+        return 0;
+    case EmulatorCommandLine::Action::WriteSampleFirmware: {
+        QString error;
+        if (!SampleFirmware::write(commandLine.sampleFirmwarePath(), error)) {
+            print(stderr, QStringLiteral("quavrint-emulator: cannot write %1: %2\n")
+                              .arg(commandLine.sampleFirmwarePath(), error));
+            return 1;
+        }
+        print(stdout, QStringLiteral("quavrint-emulator: wrote a sample firmware image to %1\n")
+                          .arg(commandLine.sampleFirmwarePath()));
+        return 0;
+    }
     case EmulatorCommandLine::Action::ListPorts:
         return listPorts();
     case EmulatorCommandLine::Action::Serve:

@@ -3,8 +3,10 @@
 # "QuavrintSYNC" it first starts the emulated device (its state kept under
 # the user's data folder), and on a machine with neither an ALSA sequencer
 # nor a JACK server it starts a JACK server with the dummy driver for the
-# two. Whatever it started it stops when the utility exits.
-#   scripts/run.sh [build folder]
+# two. Whatever it started it stops when the utility exits. With BOOT=1 the
+# emulated device starts in boot mode, and a firmware image to try the
+# firmware page with is written beside its state.
+#   [BOOT=1] scripts/run.sh [build folder]
 set -euo pipefail
 build=${1:-build/release}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -61,14 +63,27 @@ if listing | grep -q '^back end: none$'; then
   echo "run: started a JACK server with the dummy driver ($JACK_DEFAULT_SERVER)"
 fi
 
+boot=()
+if [ "${BOOT:-0}" = 1 ]; then
+  boot=(--boot)
+  sample="$data/sample-firmware.bin"
+  "$emulator" --write-sample-firmware "$sample" >/dev/null
+fi
+
 if ! device_listed; then
-  "$emulator" --state "$state" >"$data/emulator.log" 2>&1 &
+  "$emulator" --state "$state" "${boot[@]}" >"$data/emulator.log" 2>&1 &
   started+=($!)
   if ! wait_until device_listed; then
     echo "run: the emulated device did not start; see $data/emulator.log" >&2
     exit 1
   fi
-  echo "run: started the emulated device (state in $state)"
+  # Its one-line summary; the rest of its log stays in the file.
+  grep -m 1 "serving as" "$data/emulator.log" || true
+elif [ ${#boot[@]} -gt 0 ]; then
+  echo "run: a device is already there; BOOT=1 applies only to the emulated device that run starts" >&2
+fi
+if [ ${#boot[@]} -gt 0 ]; then
+  echo "run: a firmware image to try on the firmware page: $sample"
 fi
 
 # In the background, so that a signal to this script reaches the utility too.

@@ -20,6 +20,9 @@ namespace {
 
 const QColor kUsedColour(160, 255, 160);
 const QColor kFreeColour(245, 245, 245);
+// A red that keeps a contrast of 4.5:1 on both colours of the bar (pure red
+// has 3.7:1 on the free part and 3.3:1 on the used part).
+const QColor kMarkedColour(176, 0, 0);
 // The name starts this far into the bar, and keeps as much to its right.
 constexpr int kNameInset = 3;
 // What the device holds, for a row without the transfer-out manager.
@@ -115,7 +118,7 @@ void TempoSlotWidget::updateSlotDisplay(const QString& name)
     // machine uses; only what is shown is shortened.
     mShownName = metrics.elidedText(mSlotName, Qt::ElideMiddle, size.width() - 2 * kNameInset);
     painter.setFont(font);
-    painter.setPen(mMarked ? QColor(Qt::red) : QColor(Qt::black));
+    painter.setPen(mMarked ? kMarkedColour : QColor(Qt::black));
     const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mShownName),
                          metrics.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mShownName);

@@ -25,16 +25,15 @@ public:
     explicit TempoWidget(QWidget* parent = nullptr);
     ~TempoWidget() override;
 
+    // What "Load File" does with the file chosen: the backup's nine slots
+    // into the rows; a file that is no backup is refused with a message.
+    // False when the rows did not take the file.
+    bool openBackupFile(const QString& path);
+
 public slots:
     // Enables Load File and Sync on connection, unless the device's firmware
     // is too old for the current tempo-map format.
     void QVNConnected(bool state);
-
-public:
-    // What "Load File" does with the path its dialog returned: the rows take
-    // the backup's nine slots; a file that is no backup is refused with a
-    // message. True when the rows took the file.
-    bool openBackupFile(const QString& path);
 
 private slots:
     void onSyncClicked(bool checked = false);

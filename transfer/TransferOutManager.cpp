@@ -86,7 +86,7 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mTransferMode = mode;
     mTransferActive = true;
     ++mGeneration;
-    emit startProgress(QStringLiteral("Data transfer in progress"));
+    emit startProgress(tr("Data transfer in progress"));
 }
 
 void TransferOutManager::sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc)

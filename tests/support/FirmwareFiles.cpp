@@ -1,10 +1,9 @@
 #include "support/FirmwareFiles.h"
 
-#include "firmware/FirmwareImage.h"
+#include "emulator/SampleFirmware.h"
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 namespace FirmwareFiles {
 
@@ -18,16 +17,7 @@ QByteArray dataOf(int size)
 
 QByteArray image(const QByteArray& data, quint32 word12)
 {
-    QByteArray bytes("quavrint");
-    const quint32 crc = FirmwareImage::imageCrc(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                                std::size_t(data.size()));
-    char word[4];
-    qToLittleEndian(crc, word);
-    bytes.append(word, 4);
-    qToLittleEndian(word12, word);
-    bytes.append(word, 4);
-    bytes.append(data);
-    return bytes;
+    return SampleFirmware::imageOf(data, word12);
 }
 
 QString write(const QString& dir, const QString& name, const QByteArray& bytes)

@@ -6,6 +6,7 @@
 
 #include "common/FileAccess.h"
 #include "common/Log.h"
+#include "common/Version.h"
 
 #include <QLoggingCategory>
 
@@ -76,7 +77,7 @@ int main(int argc, char* argv[])
     Log::installPlainLines();
     ToolApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvn"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.01"));
+    QCoreApplication::setApplicationVersion(projectVersion());
     // The library's debug log is for --verbose only.
     QLoggingCategory::setFilterRules(QStringLiteral("qvn.debug=false"));
 

@@ -1,19 +1,30 @@
-// Renders the main window, the window with tempo maps in its rows, and each
-// page on its own into PNG files:
-//   qvn-screenshots OUTDIR
-// Under Xvfb (xvfb-run -a) the window is shown for real before it is grabbed.
+// Renders the main window, the window with tempo maps in its rows, the
+// window in boot mode, and each page on its own into PNG files:
+//   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--suffix TEXT]
+// --dark gives the application a dark palette, as a dark desktop does;
+// --locale shows the texts in that language; --suffix goes at the end of
+// every file name (-dark, @2x). For HiDPI shots, run it with
+// QT_SCALE_FACTOR=2. Under Xvfb (xvfb-run -a) the window is shown for real
+// before it is grabbed.
 #include "app/QuavrintSync.h"
+#include "app/Translations.h"
 #include "app/applicationClass.h"
 #include "common/Log.h"
+#include "common/Palettes.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoWidget.h"
 #include "transfer/TransferInManager.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QPixmap>
 #include <QTest>
 #include <QTextStream>
+
+namespace {
+QString sSuffix;
+}
 
 static bool save(QWidget& widget, const QDir& dir, const QString& name)
 {
@@ -21,7 +32,7 @@ static bool save(QWidget& widget, const QDir& dir, const QString& name)
     if (!QTest::qWaitForWindowExposed(&widget))
         QTextStream(stderr) << "window not exposed; the picture may be empty\n";
     QTest::qWait(200);
-    const QString path = dir.filePath(name);
+    const QString path = dir.filePath(name + sSuffix + QStringLiteral(".png"));
     const bool ok = widget.grab().save(path, "PNG");
     QTextStream(ok ? stdout : stderr) << (ok ? "wrote " : "cannot write ") << path << "\n";
     return ok;
@@ -70,13 +81,29 @@ int main(int argc, char* argv[])
 {
     Log::installPlainLines();
     applicationClass app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QStringList args = app.arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--dark"))) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(Palettes::dark());
+    }
+    for (int i = 0; i + 1 < args.size();) {
+        if (args[i] == QLatin1String("--locale")) {
+            Translations::install(QLocale(args[i + 1]));
+        } else if (args[i] == QLatin1String("--suffix")) {
+            sSuffix = args[i + 1];
+        } else {
+            ++i;
+            continue;
+        }
+        args.remove(i, 2);
+    }
+    const QString out = !args.isEmpty() ? args.constFirst() : QStringLiteral("screenshots");
     QDir().mkpath(out);
     const QDir dir(out);
     bool ok = true;
     {
         QuavrintSync window;
-        ok &= save(window, dir, QStringLiteral("window.png"));
+        ok &= save(window, dir, QStringLiteral("window"));
     }
     {
         // The device in normal mode has sent its maps.
@@ -84,15 +111,22 @@ int main(int argc, char* argv[])
         window.show();
         window.QVNBootMode(false);
         emit TransferInManager::instance()->sigTempoMapReceived(sampleMaps());
-        ok &= save(window, dir, QStringLiteral("window-tempo-maps.png"));
+        ok &= save(window, dir, QStringLiteral("window-tempo-maps"));
+    }
+    {
+        // The device in boot mode: the firmware page in the window.
+        QuavrintSync window;
+        window.show();
+        window.QVNBootMode(true);
+        ok &= save(window, dir, QStringLiteral("window-firmware"));
     }
     {
         TempoWidget page;
-        ok &= save(page, dir, QStringLiteral("tempo-page.png"));
+        ok &= save(page, dir, QStringLiteral("tempo-page"));
     }
     {
         FirmwareWidget page;
-        ok &= save(page, dir, QStringLiteral("firmware-page.png"));
+        ok &= save(page, dir, QStringLiteral("firmware-page"));
     }
     return ok ? 0 : 1;
 }

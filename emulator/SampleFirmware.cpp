@@ -1,0 +1,44 @@
+#include "emulator/SampleFirmware.h"
+
+#include "firmware/FirmwareImage.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace SampleFirmware {
+
+QByteArray imageOf(const QByteArray& data, quint32 word12)
+{
+    QByteArray bytes("quavrint");
+    const quint32 crc = FirmwareImage::imageCrc(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                                std::size_t(data.size()));
+    char word[4];
+    qToLittleEndian(crc, word);
+    bytes.append(word, 4);
+    qToLittleEndian(word12, word);
+    bytes.append(word, 4);
+    bytes.append(data);
+    return bytes;
+}
+
+QByteArray image()
+{
+    // Enough pages for the progress to be seen.
+    QByteArray data(16 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 31 + i / 1024) & 0xFF);
+    return imageOf(data);
+}
+
+bool write(const QString& path, QString& error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = image();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace SampleFirmware

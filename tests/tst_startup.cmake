@@ -1,0 +1,2 @@
+# Runs the three programs.
+add_dependencies(tst_startup quavrint-sync quavrint-emulator qvn)

@@ -1,0 +1,442 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>FileAccess</name>
+    <message>
+        <source>Not a regular file but a named pipe (FIFO)</source>
+        <translation>Keine reguläre Datei, sondern eine benannte Pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>Not a regular file but a device</source>
+        <translation>Keine reguläre Datei, sondern ein Gerät</translation>
+    </message>
+    <message>
+        <source>Not a regular file but a socket</source>
+        <translation>Keine reguläre Datei, sondern ein Socket</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>A symbolic link to a file that does not exist</source>
+        <translation>Eine symbolische Verknüpfung auf eine Datei, die es nicht gibt</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Ist ein Ordner</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareWidget</name>
+    <message>
+        <source>Open Firmware File</source>
+        <translation>Firmware-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Firmware binary Files (*.bin)</source>
+        <translation>Firmware-Dateien (*.bin)</translation>
+    </message>
+    <message>
+        <source>The file is not a QVN firmware update</source>
+        <translation>Die Datei ist kein Firmware-Update für den QVN</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to update the QVN firmware ?</source>
+        <translation>Soll die Firmware des QVN wirklich aktualisiert werden?</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareWidgetClass</name>
+    <message>
+        <source>FirmwareWidget</source>
+        <translation>FirmwareWidget</translation>
+    </message>
+    <message>
+        <source>Do not interrupt, power down or unplug the Quavrint Sync during the firmware update process.
+It might take a few minutes.
+
+
+
+
+
+
+
+
+
+</source>
+        <translation>Den Quavrint Sync während der Firmware-Aktualisierung nicht unterbrechen, ausschalten oder abziehen.
+Das kann einige Minuten dauern.
+
+
+
+
+
+
+
+
+
+</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>MidiFileIn</name>
+    <message>
+        <source>It is not a Standard MIDI File</source>
+        <translation>Sie ist keine Standard-MIDI-Datei</translation>
+    </message>
+    <message>
+        <source>It is a damaged MIDI file</source>
+        <translation>Sie ist eine beschädigte MIDI-Datei</translation>
+    </message>
+</context>
+<context>
+    <name>QuavrintSync</name>
+    <message>
+        <source>Data Transfer</source>
+        <translation>Datenübertragung</translation>
+    </message>
+    <message>
+        <source>MIDI In</source>
+        <translation>MIDI-Eingang</translation>
+    </message>
+    <message>
+        <source>MIDI Out</source>
+        <translation>MIDI-Ausgang</translation>
+    </message>
+    <message>
+        <source>QuavrintSYNC : Firmware Loader</source>
+        <translation>QuavrintSYNC : Firmware-Lader</translation>
+    </message>
+    <message>
+        <source>QuavrintSYNC : Tempo Map Loader</source>
+        <translation>QuavrintSYNC : Tempo-Map-Lader</translation>
+    </message>
+    <message>
+        <source>Firmware Loader</source>
+        <translation>Firmware-Lader</translation>
+    </message>
+    <message>
+        <source>Tempo Map Loader</source>
+        <translation>Tempo-Map-Lader</translation>
+    </message>
+    <message>
+        <source>Please upgrade the firmware on your QVN to support the new TempoMap format 
+[sync] and [load] will be disabled</source>
+        <translation>Bitte aktualisieren Sie die Firmware Ihres QVN, damit er das neue Tempo-Map-Format unterstützt 
+[Sync] und [Datei laden] werden gesperrt</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync --- Hardware version : %1 Firmware version : %2 
+Desktop Loader Version : %3</source>
+        <translation>Quavrint Sync --- Hardware-Version : %1 Firmware-Version : %2 
+Version des Desktop-Laders : %3</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync is offline - please connect QVN</source>
+        <translation>Quavrint Sync ist offline - bitte den QVN anschließen</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync MIDI ports are not connected</source>
+        <translation>Die MIDI-Ports des Quavrint Sync sind nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync MIDI Ouput Port is not connected</source>
+        <translation>Der MIDI-Ausgang des Quavrint Sync ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Quavrint Sync MIDI Input Port is not connected</source>
+        <translation>Der MIDI-Eingang des Quavrint Sync ist nicht verbunden</translation>
+    </message>
+</context>
+<context>
+    <name>QuavrintSyncClass</name>
+    <message>
+        <source>QuavrintSync</source>
+        <translation>QuavrintSync</translation>
+    </message>
+    <message>
+        <source>Tempo Map</source>
+        <translation>Tempo-Map</translation>
+    </message>
+    <message>
+        <source>Firmware Update</source>
+        <translation>Firmware-Update</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>StartupOptions</name>
+    <message>
+        <source>Write the debug log to the terminal instead of its file.</source>
+        <translation>Das Debug-Protokoll ins Terminal schreiben statt in seine Datei.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Die Version zeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Fills, backs up and syncs the nine tempo maps of the Quavrint Sync and updates its firmware.</source>
+        <translation>Füllt, sichert und überträgt die neun Tempo-Maps des Quavrint Sync und aktualisiert seine Firmware.</translation>
+    </message>
+    <message>
+        <source>A tempo map backup to open into the tempo map page.</source>
+        <translation>Eine Tempo-Map-Sicherung, die in die Tempo-Map-Seite geladen wird.</translation>
+    </message>
+    <message>
+        <source>[FILE.qvn]</source>
+        <translation>[DATEI.qvn]</translation>
+    </message>
+    <message>
+        <source>Only one backup file can be opened, not %1.</source>
+        <translation>Es kann nur eine Sicherungsdatei geöffnet werden, nicht %1.</translation>
+    </message>
+    <message>
+        <source>Try &apos;quavrint-sync --help&apos;.</source>
+        <translation>Mehr mit &apos;quavrint-sync --help&apos;.</translation>
+    </message>
+    <message>
+        <source>quavrint-sync: debug log in %1
+</source>
+        <translation>quavrint-sync: Debug-Protokoll in %1
+</translation>
+    </message>
+    <message>
+        <source>quavrint-sync: cannot write the debug log to %1
+</source>
+        <translation>quavrint-sync: das Debug-Protokoll kann nicht nach %1 geschrieben werden
+</translation>
+    </message>
+</context>
+<context>
+    <name>TempoConversion</name>
+    <message>
+        <source>The MIDI file holds no tempo map: its first track has no tempo, time-signature or end-of-track event</source>
+        <translation>Die MIDI-Datei enthält keine Tempo-Map: ihre erste Spur hat kein Tempo-, Taktart- oder Spurende-Ereignis</translation>
+    </message>
+</context>
+<context>
+    <name>TempoMapStore</name>
+    <message>
+        <source>The file is not a Quavrint Sync tempo map backup, or it is damaged</source>
+        <translation>Die Datei ist keine Tempo-Map-Sicherung des Quavrint Sync, oder sie ist beschädigt</translation>
+    </message>
+    <message>
+        <source>There is no tempo map to save</source>
+        <translation>Es gibt keine Tempo-Map zu speichern</translation>
+    </message>
+    <message>
+        <source>It does not begin with the signature &quot;QVN&quot;</source>
+        <translation>Sie beginnt nicht mit der Kennung &quot;QVN&quot;</translation>
+    </message>
+    <message>
+        <source>It is %1 bytes long, too short for an image</source>
+        <translation>Sie ist %1 Bytes lang, zu kurz für ein Abbild</translation>
+    </message>
+    <message>
+        <source>Its version %1 is not known (1 and 2 are)</source>
+        <translation>Ihre Version %1 ist unbekannt (bekannt sind 1 und 2)</translation>
+    </message>
+    <message>
+        <source>It is %1 bytes long, shorter than the %2-byte header of version %3</source>
+        <translation>Sie ist %1 Bytes lang, kürzer als der %2 Bytes lange Kopf der Version %3</translation>
+    </message>
+    <message>
+        <source>It is %1 bytes long, far more than an image holds</source>
+        <translation>Sie ist %1 Bytes lang, weit mehr als ein Abbild fasst</translation>
+    </message>
+    <message>
+        <source>Its length field says %1 bytes, but the file has %2</source>
+        <translation>Ihr Längenfeld nennt %1 Bytes, die Datei hat aber %2</translation>
+    </message>
+    <message>
+        <source>Slot %1 holds %2 bytes, which are no whole tempo-map items</source>
+        <translation>Slot %1 umfasst %2 Bytes, das sind keine ganzen Tempo-Map-Einträge</translation>
+    </message>
+    <message>
+        <source>Slot %1 lies outside the data area (bytes %2 to %3 of %4)</source>
+        <translation>Slot %1 liegt außerhalb des Datenbereichs (Bytes %2 bis %3 von %4)</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>Die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>No image was received</source>
+        <translation>Es wurde kein Abbild empfangen</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotWidget</name>
+    <message>
+        <source>Slot %1:</source>
+        <translation>Slot %1:</translation>
+    </message>
+    <message>
+        <source>Open MIDI File</source>
+        <translation>MIDI-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>MIDI Files (*.mid);;All files (*.*)</source>
+        <translation>MIDI-Dateien (*.mid);;Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>The file does not contain a tempo map</source>
+        <translation>Die Datei enthält keine Tempo-Map</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotWidgetClass</name>
+    <message>
+        <source>TempoSlotWidget</source>
+        <translation>TempoSlotWidget</translation>
+    </message>
+    <message>
+        <source>slot 1</source>
+        <translation>Slot 1</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Count in : </source>
+        <translation>Vorlauf : </translation>
+    </message>
+    <message>
+        <source>Loop :  </source>
+        <translation>Loop :  </translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>TempoWidget</name>
+    <message>
+        <source>Quavrint Sync Tempo Map Files (*.qvn)</source>
+        <translation>Quavrint-Sync-Tempo-Map-Dateien (*.qvn)</translation>
+    </message>
+    <message>
+        <source>The tempo maps do not fit into the QVN: please delete slots until they fit</source>
+        <translation>Die Tempo-Maps passen nicht in den QVN: bitte Slots löschen, bis sie passen</translation>
+    </message>
+    <message>
+        <source>There is no tempo map to sync</source>
+        <translation>Es gibt keine Tempo-Map zum Übertragen</translation>
+    </message>
+    <message>
+        <source>The tempo maps could not be prepared for sending</source>
+        <translation>Die Tempo-Maps konnten nicht zum Senden vorbereitet werden</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to clear all tempo maps?</source>
+        <translation>Sollen wirklich alle Tempo-Maps gelöscht werden?</translation>
+    </message>
+    <message>
+        <source>Open TempoMap File</source>
+        <translation>Tempo-Map-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Save TempoMap File</source>
+        <translation>Tempo-Map-Datei speichern</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>The backup file could not be saved</source>
+        <translation>Die Sicherungsdatei konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that are neither synced nor saved.
+
+Replace the rows with the tempo maps of the Quavrint Sync? Cancel keeps the rows.</source>
+        <translation>Die Tempo-Maps des Quavrint Sync weichen von den Zeilen dieser Seite ab, deren Änderungen weder synchronisiert noch gespeichert sind.
+
+Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen? Abbrechen behält die Zeilen.</translation>
+    </message>
+</context>
+<context>
+    <name>TempoWidgetClass</name>
+    <message>
+        <source>TempoWidget</source>
+        <translation>TempoWidget</translation>
+    </message>
+    <message>
+        <source>Available Tempo Map Space :</source>
+        <translation>Freier Tempo-Map-Speicher :</translation>
+    </message>
+    <message>
+        <source>Clear All</source>
+        <translation>Alle löschen</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Tempo Map Backup : </source>
+        <translation>Tempo-Map-Sicherung : </translation>
+    </message>
+    <message>
+        <source>Load File</source>
+        <translation>Datei laden</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+</context>
+<context>
+    <name>TransferOutManager</name>
+    <message>
+        <source>Data transfer in progress</source>
+        <translation>Datenübertragung läuft</translation>
+    </message>
+    <message>
+        <source>QVN transfer failed: there is no data to send</source>
+        <translation>QVN-Übertragung fehlgeschlagen: es gibt keine Daten zu senden</translation>
+    </message>
+    <message>
+        <source>QVN firmware update successful</source>
+        <translation>QVN-Firmware-Update erfolgreich</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer successful</source>
+        <translation>Tempo-Map-Übertragung erfolgreich</translation>
+    </message>
+    <message>
+        <source>QVN firmware update failed</source>
+        <translation>QVN-Firmware-Update fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer failed</source>
+        <translation>Tempo-Map-Übertragung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>QVN transfer timed out</source>
+        <translation>Zeitüberschreitung bei der QVN-Übertragung</translation>
+    </message>
+</context>
+</TS>
