@@ -130,6 +130,19 @@ class TempoPageTest : public QObject
         return FirmwareFiles::write(mDir.path(), name, bytes);
     }
     void deviceSends(const DeviceMessages::Message& message) { mTalk->deviceSends(message); }
+    // The device's tempo maps, as they come after a connection.
+    void deviceSendsMaps(const QByteArray& image)
+    {
+        for (const auto& page : DeviceMessages::download(image))
+            for (const auto& message : page)
+                deviceSends(message);
+    }
+    // The same on the MIDI input thread, as the port service delivers them.
+    void deviceSendsMapsFromInput(const QByteArray& image)
+    {
+        std::thread input([this, image] { deviceSendsMaps(image); });
+        input.join();
+    }
     void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     QByteArray sentImage(int pages)
     {
@@ -538,16 +551,6 @@ private slots:
                                                      {7, rowRecord(2, "Encore", true, 0)}});
         const QByteArray image = TempoFiles::image(onDevice);
         QVERIFY(image.size() > 1024);
-        const auto sendDownload = [this](const QByteArray& bytes) {
-            // It arrives on the MIDI input thread.
-            std::thread input([this, bytes] {
-                for (const auto& page : DeviceMessages::download(bytes))
-                    for (const auto& message : page)
-                        deviceSends(message);
-            });
-            input.join();
-        };
-
         connectDevice();
         if (before == "loaded" || before == "saved" || before == "cleared") {
             loadRow(4, 9, "mine");
@@ -563,7 +566,7 @@ private slots:
             clickWithFile(loadFile(), backup("set.qvn", TempoFiles::image(TempoFiles::nineSlots(
                                                            {{5, rowRecord(3, "From a file", true, 2)}}))));
         if (before == "count-in") {
-            sendDownload(image);
+            deviceSendsMapsFromInput(image);
             QTRY_COMPARE(row(2)->tempoMap().size(), 400);
             row(2)->setCountInAndLoop(0x86);
         }
@@ -579,7 +582,7 @@ private slots:
         const int textsBefore = mDialogs->texts().size();
         if (asked)
             mDialogs->answerQuestion(replace);
-        sendDownload(image);
+        deviceSendsMapsFromInput(image);
         if (asked)
             QTRY_COMPARE(mDialogs->texts().size(), textsBefore + 1);
         if (!asked || replace)
@@ -612,17 +615,12 @@ private slots:
         QFETCH(bool, replace);
         const QByteArray first = TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(5, "First")}}));
         const QByteArray second = TempoFiles::image(TempoFiles::nineSlots({{1, rowRecord(7, "Second")}}));
-        const auto sendDownload = [this](const QByteArray& bytes) {
-            for (const auto& page : DeviceMessages::download(bytes))
-                for (const auto& message : page)
-                    deviceSends(message);
-        };
         connectDevice();
         loadRow(4, 9, "mine");
         const QVector<TempoSlotRecord> rowsBefore = rows();
         mDialogs->answerQuestion(replace);
-        mDialogs->whileNextPromptIsOpen([&] { sendDownload(second); });
-        sendDownload(first);
+        mDialogs->whileNextPromptIsOpen([&] { deviceSendsMaps(second); });
+        deviceSendsMaps(first);
         QTest::qWait(20);
         QCOMPARE(mDialogs->texts(), QStringList{kReplaceQuestion});
         compareRows(replace ? TempoFiles::nineSlots({{1, rowRecord(7, "Second")}}) : rowsBefore);
@@ -634,9 +632,7 @@ private slots:
         const QVector<TempoSlotRecord> before = rows();
         QByteArray image = TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(2, "x")}}));
         image[3] = 7; // an unknown version
-        for (const auto& page : DeviceMessages::download(image))
-            for (const auto& message : page)
-                deviceSends(message);
+        deviceSendsMaps(image);
         QTest::qWait(20);
         compareRows(before);
         QCOMPARE(bar(), 9);
