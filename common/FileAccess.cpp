@@ -192,6 +192,21 @@ void removeLeftoversOf(const SplitPath& parts)
     ::closedir(folder);
 }
 
+// A symbolic link at `path` becomes the file it points to; false (errno
+// set) when that cannot be found.
+bool followLink(QByteArray& path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return true;
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return false;
+    path = resolved;
+    std::free(resolved);
+    return true;
+}
+
 QByteArray randomLetters()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -307,17 +322,11 @@ bool replaceWhole(const QString& path, const QByteArray& bytes, QString* reason,
                   const std::function<void()>& beforeRename)
 {
     QByteArray target = encodeName(path);
-    struct stat info;
-    if (::lstat(target.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (!resolved) {
-            setReason(reason, errno == ENOENT ? tr("A symbolic link to a file that does not exist")
-                                              : systemReason(errno));
-            return false;
-        }
-        target = resolved;
-        std::free(resolved);
+    if (!followLink(target)) {
+        setReason(reason, errno == ENOENT ? tr("A symbolic link to a file that does not exist") : systemReason(errno));
+        return false;
     }
+    struct stat info;
     bool existing = false;
     if (::stat(target.constData(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
@@ -329,12 +338,11 @@ bool replaceWhole(const QString& path, const QByteArray& bytes, QString* reason,
         setReason(reason, systemReason(errno));
         return false;
     }
-    if (split(target).base.size() > kNameMax) {
+    const SplitPath parts = split(target);
+    if (parts.base.size() > kNameMax) {
         setReason(reason, systemReason(ENAMETOOLONG));
         return false;
     }
-
-    const SplitPath parts = split(target);
     removeLeftoversOf(parts);
     const QByteArray prefix = parts.folder + temporaryPrefix(parts.base) + QByteArray::number(qlonglong(::getpid()))
         + '-';
@@ -353,18 +361,20 @@ bool replaceWhole(const QString& path, const QByteArray& bytes, QString* reason,
         return false;
     }
     if (existing) {
-        ::fchmod(fd, info.st_mode & 07777);
         if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
             const int kept = ::fchown(fd, info.st_uid, info.st_gid); // only root may; the content matters more
             Q_UNUSED(kept);
         }
+        ::fchmod(fd, info.st_mode & 07777);
     }
 
     bool written;
     int error = 0;
     {
         FileSizeSignalIgnored guard;
-        written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        // A file system that cannot sync (some network and FUSE ones) still
+        // takes the file.
+        written = writeAll(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS);
         if (!written)
             error = errno;
         if (::close(fd) != 0 && written) {
@@ -387,7 +397,9 @@ bool replaceWhole(const QString& path, const QByteArray& bytes, QString* reason,
 
 void removeLeftovers(const QString& path)
 {
-    removeLeftoversOf(split(encodeName(path)));
+    QByteArray target = encodeName(path);
+    if (followLink(target))
+        removeLeftoversOf(split(target));
 }
 
 #else // not Unix: names are UTF-16 and need no escape
