@@ -4,10 +4,12 @@
 #include "common/Dialogs.h"
 #include "common/FileAccess.h"
 #include "common/Log.h"
+#include "common/Palettes.h"
 #include "tempo/TempoSlotWidget.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
 
+#include <QEvent>
 #include <QFileInfo>
 
 #include <climits>
@@ -15,8 +17,11 @@
 
 namespace {
 
-// The usage bar and the note below it when the rows exceed the capacity.
-const QColor kOverCapacity(215, 40, 40);
+// The usage bar and the note below it when the rows exceed the capacity:
+// reds that keep a contrast of 4.5:1 with the bar's text and with a light or
+// a dark page.
+const QColor kOverCapacity(176, 0, 0);
+const QColor kOverCapacityOnDark(255, 140, 130);
 
 QString backupFilter()
 {
@@ -52,9 +57,6 @@ TempoWidget::TempoWidget(QWidget* parent)
     ui.mProgressBar->setValue(0);
     // The share itself: above the capacity the range grows with it.
     ui.mProgressBar->setFormat(QStringLiteral("%v%"));
-    QPalette warning = ui.mSpaceNote->palette();
-    warning.setColor(QPalette::WindowText, kOverCapacity);
-    ui.mSpaceNote->setPalette(warning);
     ui.mSpaceNote->hide();
 
     TempoSlotWidget* rows[kSlotCount] = {ui.slot1, ui.slot2, ui.slot3, ui.slot4, ui.slot5,
@@ -129,14 +131,31 @@ void TempoWidget::updateSpace()
     const int percent = int(qMin<qint64>(bytes * 100 / capacity, INT_MAX));
     ui.mProgressBar->setMaximum(qMax(100, percent));
     ui.mProgressBar->setValue(percent);
-    QPalette bar;
-    if (!fits) {
-        bar = ui.mProgressBar->palette();
-        bar.setColor(QPalette::Highlight, kOverCapacity);
-    }
-    ui.mProgressBar->setPalette(bar); // a default palette is the inherited one
     ui.mSpaceNote->setText(fits ? QString() : tooLargeText());
     ui.mSpaceNote->setVisible(!fits);
+    showWarningColours(!fits);
+}
+
+void TempoWidget::showWarningColours(bool over)
+{
+    // A default palette is the inherited one.
+    QPalette bar, note;
+    if (over) {
+        bar = palette();
+        bar.setColor(QPalette::Highlight, kOverCapacity);
+        bar.setColor(QPalette::HighlightedText, Qt::white);
+        note = palette();
+        note.setColor(QPalette::WindowText, Palettes::isDark(note) ? kOverCapacityOnDark : kOverCapacity);
+    }
+    ui.mProgressBar->setPalette(bar);
+    ui.mSpaceNote->setPalette(note);
+}
+
+void TempoWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showWarningColours(ui.mSpaceNote->isVisibleTo(this));
 }
 
 void TempoWidget::onTempoMapLoaded(BYTEu)

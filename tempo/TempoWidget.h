@@ -35,6 +35,9 @@ public slots:
     // is too old for the current tempo-map format.
     void QVNConnected(bool state);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void onSyncClicked(bool checked = false);
     void onClearClicked(bool checked = false);
@@ -50,6 +53,8 @@ private:
     qint64 totalBytes() const;
     // Sync, Clear All, Save File and the bar, after the rows changed.
     void updateSpace();
+    // The bar and the note in the warning colours of this palette, or not.
+    void showWarningColours(bool over);
     // The rows as an image takes them, slot 1 first.
     QVector<TempoSlotRecord> slotRecords() const;
     // What the rows would hold after fillSlotsFromStore; empty when nothing.

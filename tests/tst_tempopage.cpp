@@ -109,8 +109,8 @@ class TempoPageTest : public QObject
     bool barWarns() const
     {
         const QColor colour = progressBar()->palette().color(QPalette::Highlight);
-        return colour != QApplication::palette(progressBar()).color(QPalette::Highlight) && colour.red() > 180
-            && colour.green() < 80;
+        return colour != QApplication::palette(progressBar()).color(QPalette::Highlight) && colour.red() > 150
+            && colour.green() < 60 && colour.blue() < 60;
     }
     // Sync, Clear All, Save File.
     QList<bool> totalButtons() const { return {sync()->isEnabled(), clearButton()->isEnabled(), saveFile()->isEnabled()}; }
