@@ -285,8 +285,9 @@ void TempoWidget::onTempoMapReceived(TempoMapImage image)
                 << store.errorString();
         return;
     }
-    // The device's maps replace rows that hold nothing of the user's own
-    // unasked; and those that hold what they hold already.
+    // Rows with work that is neither on the device nor in a file are
+    // replaced only when the user agrees, unless the device sends what they
+    // hold anyway.
     if (hasUnsavedChanges() && !sameRecords(recordsFromStore(store), slotRecords())) {
         const bool replace = askToReplaceRows();
         const TempoMapImage later = mLaterDownload;
