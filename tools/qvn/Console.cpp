@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "common/FileAccess.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -9,11 +11,15 @@ namespace {
 
 bool sLineOpen = false; // a progress bar is drawn on stderr's current line
 
-void write(std::FILE* stream, const QString& text)
+void write(std::FILE* stream, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void write(std::FILE* stream, const QString& text)
+{
+    write(stream, text.toUtf8());
 }
 
 } // namespace
@@ -31,7 +37,8 @@ void err(const QString& line)
 
 void err(const QString& path, const QString& message)
 {
-    err(QStringLiteral("%1: %2").arg(path, message));
+    endProgress();
+    write(stderr, FileAccess::encodeName(path) + ": " + message.toUtf8() + '\n');
 }
 
 void errProgress(const QString& text)

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Data goes to stdout, messages to stderr, both as UTF-8 lines.
+// Data goes to stdout, messages to stderr, both as UTF-8 lines; file names
+// as their bytes (FileAccess), so that a name that is no UTF-8 reads as given.
 namespace Console {
 
 void out(const QString& line);
