@@ -1,11 +1,9 @@
 #include "app/StartupOptions.h"
 
-#include "common/Dialogs.h"
 #include "common/Version.h"
 #include "tempo/TempoWidget.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QUrl>
 
 #include <cstring>
@@ -79,11 +77,8 @@ bool StartupOptions::openBackup(QWidget* window, const QString& path)
     auto* page = window ? window->findChild<TempoWidget*>(QStringLiteral("mTempo")) : nullptr;
     if (!page)
         return false;
-    if (page->openBackupFile(path))
-        return true;
-    Dialogs::information(window, tr("%1 is not a Quavrint Sync tempo map backup that can be read")
-                                     .arg(QDir::toNativeSeparators(path)));
-    return false;
+    // A file that is no backup is refused by the page, with the reason.
+    return page->openBackupFile(path);
 }
 
 bool StartupOptions::asksForTextOnly(int argc, char** argv)

@@ -1,9 +1,26 @@
 #include "common/DroppedFile.h"
 
+#include "common/FileAccess.h"
+
 #include <QMimeData>
 #include <QUrl>
 
 namespace DroppedFile {
+
+namespace {
+
+QString localPath(const QUrl& url)
+{
+#ifdef Q_OS_UNIX
+    // The URL's bytes as they stand: a name that is no UTF-8 comes
+    // percent-encoded byte for byte, which toLocalFile() would replace.
+    if (url.isLocalFile() && url.host().isEmpty())
+        return FileAccess::decodeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+    return url.toLocalFile();
+}
+
+} // namespace
 
 bool isFileDrag(const QMimeData* data)
 {
@@ -25,7 +42,7 @@ QString path(const QMimeData* data)
     QString path;
     const QList<QUrl> urls = data->urls();
     for (const QUrl& url : urls)
-        path = url.toLocalFile();
+        path = localPath(url);
     return path;
 }
 

@@ -1,6 +1,6 @@
 // Any bytes as a tempo-map image, received from the device and as a backup
-// file: both take the same images, read out the same stored, and a taken set
-// built anew reads back the same.
+// file: a file takes no image that the device's would not, both read out the
+// same stored, and a taken set built anew reads back the same.
 #include "tempo/TempoMapStore.h"
 
 #include <QDir>
@@ -68,9 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QFile file(backupPath());
         check(file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
     }
+    // A backup file must also carry the signature and a true length: what
+    // it takes, a received image takes the same way.
     TempoMapStore fromFile;
-    check(fromFile.loadFromFile(backupPath()) == taken);
-    check(fromFile.version() == received.version() && sameSlots(fromFile.storedSlots(), stored));
+    const bool fileTaken = fromFile.loadFromFile(backupPath());
+    check(fileTaken ? taken : fromFile.storedSlots().isEmpty() && !fromFile.errorString().isEmpty());
+    if (fileTaken)
+        check(fromFile.version() == received.version() && sameSlots(fromFile.storedSlots(), stored));
     if (!taken)
         return 0;
 

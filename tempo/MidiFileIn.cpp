@@ -1,13 +1,11 @@
 #include "tempo/MidiFileIn.h"
 
+#include "common/FileAccess.h"
 #include "common/Log.h"
 
 #include <cstring>
 
 namespace {
-
-// A pipe or device offered as a MIDI file is read up to this much.
-constexpr qint64 kSequentialReadLimit = 64 * 1024 * 1024;
 
 // The three data bytes of a tempo event: microseconds per quarter note.
 std::uint32_t readTempo(const std::uint8_t* bytes)
@@ -41,17 +39,15 @@ inline int dataBytes(std::uint8_t status)
 
 MidiFileIn::MidiFileIn(const QString& path)
     : mName(path)
-    , mFile(path)
 {
-    // QFile opens by the file system's encoding of the name, so any path the
-    // user can pick opens, and other programs may keep reading or writing it.
-    if (!mFile.open(QIODevice::ReadOnly)) {
+    // Opened by the file system's spelling of the name, so any path the user
+    // can pick opens, and other programs may keep reading or writing it.
+    if (!FileAccess::openForReading(mFile, path, &mReadError)) {
         QVN_LOG << "MidiFileIn: error opening or finding file (" << mName << ").";
+        mFailure = Failure::Unreadable;
         return;
     }
-    if (mFile.isSequential()) {
-        mOwnedBytes = mFile.read(kSequentialReadLimit);
-    } else if (mFile.size() > 0) {
+    if (mFile.size() > 0) {
         mBytes = mFile.map(0, mFile.size());
         if (mBytes)
             mSize = mFile.size();
@@ -79,6 +75,8 @@ MidiFileIn::~MidiFileIn() = default;
 void MidiFileIn::open()
 {
     mValid = readHeader() && indexTracks();
+    if (!mValid && mFailure == Failure::None)
+        mFailure = Failure::Damaged;
     if (mValid)
         checkTempoTrack();
 }
@@ -93,9 +91,12 @@ std::uint32_t MidiFileIn::readBig(qint64 position, int count) const
 
 bool MidiFileIn::readHeader()
 {
-    if (mSize < 8)
+    if (mSize < 8) {
+        mFailure = Failure::NotMidi;
         return false;
+    }
     if (std::memcmp(mBytes, "MThd", 4) != 0 || readBig(4, 4) != 6) {
+        mFailure = Failure::NotMidi;
         QVN_LOG << "MidiFileIn: file (" << mName << ") does not appear to be a MIDI file!";
         return false;
     }
@@ -355,7 +356,27 @@ std::uint64_t MidiFileIn::trackEndTick(unsigned track) const
     return tick;
 }
 
-bool probeMidiFile(const QString& path)
+QString MidiFileIn::errorString() const
 {
-    return MidiFileIn(path).isValid();
+    switch (mFailure) {
+    case Failure::None:
+        break;
+    case Failure::Unreadable:
+        return mReadError;
+    case Failure::NotMidi:
+        return tr("It is not a Standard MIDI File");
+    case Failure::Damaged:
+        return tr("It is a damaged MIDI file");
+    }
+    return QString();
+}
+
+bool probeMidiFile(const QString& path, MidiFileIn::Failure* failure, QString* reason)
+{
+    const MidiFileIn reader(path);
+    if (failure)
+        *failure = reader.failure();
+    if (reason)
+        *reason = reader.errorString();
+    return reader.isValid();
 }

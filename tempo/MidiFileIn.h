@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QVector>
@@ -16,8 +17,14 @@
 // are debug log lines, and a file refused while opening leaves it not valid.
 class MidiFileIn
 {
+    Q_DECLARE_TR_FUNCTIONS(MidiFileIn)
+
 public:
-    // Opens `path` (any characters the file system takes).
+    // Why a file is not valid.
+    enum class Failure { None, Unreadable, NotMidi, Damaged };
+
+    // Opens `path` (any name the file system takes; regular files only, so
+    // that a FIFO or a device is neither opened nor waited for).
     explicit MidiFileIn(const QString& path);
     // Reads the file's bytes from memory; `name` is used in the log lines.
     MidiFileIn(const QByteArray& bytes, const QString& name);
@@ -27,6 +34,10 @@ public:
     MidiFileIn& operator=(const MidiFileIn&) = delete;
 
     bool isValid() const { return mValid; }
+    Failure failure() const { return mFailure; }
+    // The reason of the failure for messages: the system's when the file
+    // could not be read.
+    QString errorString() const;
     // Ticks per quarter note; for a time-code file, ticks per second.
     double tickRate() const { return mTickRate; }
     bool isTimeCode() const { return mTimeCode; }
@@ -116,6 +127,8 @@ private:
     int mDivision = 0;
     bool mTimeCode = false;     // the division is in time-code form
     bool mValid = false;
+    Failure mFailure = Failure::None;
+    QString mReadError;
     bool mFailed = false;       // once a read failed, every later read fails
     double mStartSeconds = 0;   // a track's seconds per tick before any tempo
     QVector<Track> mTracks;
@@ -123,5 +136,5 @@ private:
     mutable QVector<TempoChange> mTempoList; // empty until built
 };
 
-// Whether `path` names a valid Standard MIDI File.
-bool probeMidiFile(const QString& path);
+// Whether `path` names a valid Standard MIDI File; when not, why.
+bool probeMidiFile(const QString& path, MidiFileIn::Failure* failure = nullptr, QString* reason = nullptr);

@@ -261,12 +261,24 @@ void dumpTempoMap(const TempoMap& map)
     QVN_LOG << "********************    END    ************************";
 }
 
-bool mapFromFile(const QString& path, TempoMap& map)
+QString noTempoMapReason()
+{
+    return QCoreApplication::translate("TempoConversion",
+                                       "The MIDI file holds no tempo map: its first track has no tempo, "
+                                       "time-signature or end-of-track event");
+}
+
+bool mapFromFile(const QString& path, TempoMap& map, MidiFileIn::Failure* failure, QString* reason)
 {
     MidiFileIn reader(path);
     TempoEvents events;
-    if (!collectTempoEvents(reader, events))
+    if (failure)
+        *failure = reader.failure();
+    if (!collectTempoEvents(reader, events)) {
+        if (reason)
+            *reason = reader.isValid() ? noTempoMapReason() : reader.errorString();
         return false;
+    }
     convertToTempoMap(timeBaseOf(reader), events, map);
     return true;
 }

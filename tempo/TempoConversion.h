@@ -74,7 +74,12 @@ void dumpTempoMap(const TempoMap& map);
 std::uint16_t tempoValue(std::uint32_t microseconds);
 
 // The map of a MIDI file as a slot row would make it; false (map untouched)
-// when the file is not valid or keeps no event.
-bool mapFromFile(const QString& path, TempoMap& map);
+// when the file is not valid or keeps no event, with why: the reader's
+// failure, or None and noTempoMapReason() for a valid file that keeps none.
+bool mapFromFile(const QString& path, TempoMap& map, MidiFileIn::Failure* failure = nullptr,
+                 QString* reason = nullptr);
+
+// Why a valid MIDI file gives no tempo map, for messages.
+QString noTempoMapReason();
 
 } // namespace TempoConversion

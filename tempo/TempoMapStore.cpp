@@ -1,9 +1,9 @@
 #include "tempo/TempoMapStore.h"
 
+#include "common/FileAccess.h"
 #include "common/Log.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstring>
@@ -47,19 +47,10 @@ Layout layoutOf(std::uint8_t version)
     }
 }
 
-// Whether every non-empty slot entry lies inside the data area in whole items.
-bool entriesFit(const std::uint8_t* header, const Layout& layout, qint64 dataSize)
+std::function<void()>& saveInterruption()
 {
-    for (int slot = 0; slot < TempoMapStore::kSlotCount; ++slot) {
-        const std::uint8_t* entry = header + TempoMapStore::kEntriesOffset + slot * layout.entrySize;
-        const int offset = readLe16(entry);
-        const int length = readLe16(entry + 2);
-        if (length == 0)
-            continue;
-        if (length % TempoMapItems::kItemBytes != 0 || offset + length > dataSize)
-            return false;
-    }
-    return true;
+    static std::function<void()> interruption;
+    return interruption;
 }
 
 } // namespace
@@ -144,47 +135,91 @@ bool TempoMapStore::writeTemporaryFile()
         && mTemporaryFile.flush();
 }
 
-bool TempoMapStore::saveToFile(const QString& path)
+void TempoMapStore::setSaveInterruption(std::function<void()> interruption)
 {
-    if (!hasImageToWrite())
-        return false;
-    // A new file replaces the old one only once it is complete; where the
-    // folder allows no new file beside it, the file is written in place.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() does not see a write error of the final flush (a full
-    // disk): it would put the partial file in place of the old one.
-    if (!writeImage(file) || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    saveInterruption() = std::move(interruption);
 }
 
-bool TempoMapStore::takeImage(const std::uint8_t* image, qint64 length)
+QString TempoMapStore::notABackupText()
 {
+    return tr("The file is not a Quavrint Sync tempo map backup, or it is damaged");
+}
+
+bool TempoMapStore::fail(const QString& reason)
+{
+    mError = reason;
+    return false;
+}
+
+bool TempoMapStore::saveToFile(const QString& path)
+{
+    mError.clear();
+    if (!hasImageToWrite())
+        return fail(tr("There is no tempo map to save"));
+    QByteArray image(reinterpret_cast<const char*>(mImageHeader), kHeaderSize);
+    image.append(mOwnData);
+    QString reason;
+    if (!FileAccess::replaceWhole(path, image, &reason, saveInterruption()))
+        return fail(reason);
+    return true;
+}
+
+bool TempoMapStore::takeImage(const std::uint8_t* image, qint64 length, bool backupFile)
+{
+    if (backupFile && (length < 3 || std::memcmp(image, "QVN", 3) != 0))
+        return fail(tr("It does not begin with the signature \"QVN\""));
     if (length < 4)
-        return false;
+        return fail(tr("It is %1 bytes long, too short for an image").arg(length));
     const Layout layout = layoutOf(image[3]);
-    if (layout.headerSize == 0 || length < layout.headerSize || length - layout.headerSize > INT_MAX
-        || !entriesFit(image, layout, length - layout.headerSize))
-        return false;
+    if (layout.headerSize == 0)
+        return fail(tr("Its version %1 is not known (1 and 2 are)").arg(image[3]));
+    if (length < layout.headerSize)
+        return fail(tr("It is %1 bytes long, shorter than the %2-byte header of version %3")
+                        .arg(length)
+                        .arg(layout.headerSize)
+                        .arg(image[3]));
+    if (length - layout.headerSize > INT_MAX)
+        return fail(tr("It is %1 bytes long, far more than an image holds").arg(length));
+    if (backupFile && image[3] == 2 && readLe16(image + 4) != length)
+        return fail(tr("Its length field says %1 bytes, but the file has %2").arg(readLe16(image + 4)).arg(length));
+    const qint64 dataSize = length - layout.headerSize;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::uint8_t* entry = image + kEntriesOffset + slot * layout.entrySize;
+        const int offset = readLe16(entry);
+        const int bytes = readLe16(entry + 2);
+        if (bytes == 0)
+            continue;
+        if (bytes % TempoMapItems::kItemBytes != 0)
+            return fail(tr("Slot %1 holds %2 bytes, which are no whole tempo-map items").arg(slot + 1).arg(bytes));
+        if (offset + bytes > dataSize)
+            return fail(tr("Slot %1 lies outside the data area (bytes %2 to %3 of %4)")
+                            .arg(slot + 1)
+                            .arg(offset)
+                            .arg(offset + bytes)
+                            .arg(dataSize));
+    }
     mVersion = image[3];
     std::memcpy(mVersion == 1 ? mLegacyHeader : mImageHeader, image, size_t(layout.headerSize));
-    mDataSize = int(length - layout.headerSize);
+    mDataSize = int(dataSize);
     return true;
 }
 
 bool TempoMapStore::loadFromFile(const QString& path)
 {
     release();
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly) || file->size() < 4)
-        return false;
+    mError.clear();
+    // What a killed save left beside it goes first, unread.
+    FileAccess::removeLeftovers(path);
+    auto file = std::make_unique<QFile>();
+    QString reason;
+    if (!FileAccess::openForReading(*file, path, &reason))
+        return fail(reason);
+    if (file->size() == 0)
+        return fail(tr("The file is empty"));
     const std::uint8_t* image = file->map(0, file->size());
-    if (!image || !takeImage(image, file->size()))
+    if (!image)
+        return fail(file->errorString());
+    if (!takeImage(image, file->size(), true))
         return false;
     mMappedData = image + layoutOf(std::uint8_t(mVersion)).headerSize;
     mBackupFile = std::move(file);
@@ -195,7 +230,10 @@ bool TempoMapStore::loadFromFile(const QString& path)
 bool TempoMapStore::loadFromReceived(const std::uint8_t* bytes, int length)
 {
     release();
-    if (!bytes || !takeImage(bytes, length))
+    mError.clear();
+    if (!bytes)
+        return fail(tr("No image was received"));
+    if (!takeImage(bytes, length, false))
         return false;
     const int headerSize = layoutOf(std::uint8_t(mVersion)).headerSize;
     mOwnData = QByteArray(reinterpret_cast<const char*>(bytes) + headerSize, length - headerSize);

@@ -3,12 +3,14 @@
 #include "common/TempoMapItem.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QTemporaryFile>
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // One slot as a slot row hands it over for an image.
@@ -44,6 +46,8 @@ struct StoredSlot
 // 4 bytes, nine 20-byte entries without flags, then the data area.
 class TempoMapStore
 {
+    Q_DECLARE_TR_FUNCTIONS(TempoMapStore)
+
 public:
     static constexpr int kHeaderSize = 224, kLegacyHeaderSize = 188, kSlotCount = 9;
     static constexpr int kNameSize = 16;
@@ -64,16 +68,25 @@ public:
     // was written (no data).
     bool writeTemporaryFile();
     QTemporaryFile& temporaryFile() { return mTemporaryFile; }
-    // The built image into a backup file, replacing it whole or not at all;
-    // true only when the file was written.
+    // The built image into a backup file, replacing it whole or not at all
+    // (FileAccess::replaceWhole); true only when the file was written.
     bool saveToFile(const QString& path);
 
     // An image of version 1 or 2; true when a data area was taken. A damaged
     // image (a slot outside the data area, a length that is not whole items)
-    // is not taken at all.
+    // is not taken at all. A backup file must also begin with "QVN", and a
+    // version-2 file be as long as its length field says.
     bool loadFromFile(const QString& path);
     bool loadFromReceived(const std::uint8_t* bytes, int length);
     void release();
+    // Why the last save or load failed.
+    QString errorString() const { return mError; }
+    // What a file that loadFromFile refuses is called in messages.
+    static QString notABackupText();
+
+    // For tests of an interrupted save: runs once a save's temporary file is
+    // complete, before it replaces the backup. Null for none.
+    static void setSaveInterruption(std::function<void()> interruption);
 
     int version() const { return mVersion; } // 0, 1 or 2
     const std::uint8_t* imageHeader() const { return mImageHeader; }
@@ -89,7 +102,9 @@ public:
 
 private:
     // Checks `image` and takes its header; the data area is what follows it.
-    bool takeImage(const std::uint8_t* image, qint64 length);
+    // A backup file is checked for its signature and length field as well.
+    bool takeImage(const std::uint8_t* image, qint64 length, bool backupFile);
+    bool fail(const QString& reason);
     bool writeImage(QIODevice& device) const;
     bool hasImageToWrite() const;
 
@@ -102,4 +117,5 @@ private:
     std::uint8_t mImageHeader[kHeaderSize];
     std::uint8_t mLegacyHeader[kLegacyHeaderSize];
     int mVersion = 0;
+    QString mError;
 };

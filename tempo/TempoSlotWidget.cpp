@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/DroppedFile.h"
+#include "common/FileAccess.h"
 #include "common/Log.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoMapStore.h"
@@ -119,11 +120,14 @@ void TempoSlotWidget::updateSlotDisplay(const QString& name)
     painter.fillRect(QRect(used, 0, size.width() - used, size.height()), kFreeColour);
     const QFont font = QApplication::font();
     const QFontMetrics metrics(font);
+    // The name must fit between the bar's insets, in whatever font this
+    // machine uses; only what is shown is shortened.
+    mShownName = metrics.elidedText(mSlotName, Qt::ElideMiddle, size.width() - 2 * kNameInset);
     painter.setFont(font);
     painter.setPen(mMarked ? kMarkedColour : QColor(Qt::black));
-    const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mSlotName),
+    const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mShownName),
                          metrics.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mSlotName);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mShownName);
     painter.end();
 
     ui.slotNameLabel->setPixmap(image);
@@ -173,35 +177,41 @@ void TempoSlotWidget::loadFile(const QString& path)
     const TempoEvents* events = collectTempoEvents(path);
     if (!events) {
         QVN_LOG << "TempoSlotWidget: no tempo map in" << path;
+        refuse(path, TempoConversion::noTempoMapReason());
         return;
     }
     convertToTempoMap(path, *events);
 
-    // The name must fit between the bar's insets, in whatever font this
-    // machine uses.
-    const int room = ui.slotNameLabel->width() - 2 * kNameInset;
-    const QString name =
-        QFontMetrics(QApplication::font()).elidedText(QFileInfo(path).baseName(), Qt::ElideMiddle, room);
+    // The base name whole: the bar shows it shortened, the image takes its
+    // first 16 bytes.
     mMarked = true;
-    updateSlotDisplay(name);
+    updateSlotDisplay(QFileInfo(path).baseName());
 }
 
 bool TempoSlotWidget::checkFile(const QString& path)
 {
-    if (probeMidiFile(path))
+    MidiFileIn::Failure failure = MidiFileIn::Failure::None;
+    QString reason;
+    if (probeMidiFile(path, &failure, &reason))
         return true;
-    if (QFileInfo(path).suffix() == QLatin1String("qvn"))
+    if (failure != MidiFileIn::Failure::Unreadable && QFileInfo(path).suffix() == QLatin1String("qvn"))
         importFromBackup(path);
     else
-        Dialogs::information(this, tr("The file does not contain a tempo map"));
+        refuse(path, reason);
     return false;
+}
+
+void TempoSlotWidget::refuse(const QString& path, const QString& reason)
+{
+    Dialogs::information(this, FileAccess::withReason(tr("The file does not contain a tempo map"), path, reason));
 }
 
 void TempoSlotWidget::importFromBackup(const QString& path)
 {
     TempoMapStore store;
     if (!store.loadFromFile(path)) {
-        QVN_LOG << "TempoSlotWidget: not a tempo-map backup:" << path;
+        QVN_LOG << "TempoSlotWidget: not a tempo-map backup:" << path << store.errorString();
+        Dialogs::information(this, FileAccess::withReason(TempoMapStore::notABackupText(), path, store.errorString()));
         return;
     }
     const QVector<StoredSlot> stored = store.storedSlots();

@@ -23,6 +23,9 @@ class TempoSlotWidget : public QWidget
     Q_OBJECT
 
 public:
+    // What the count-in spinner goes up to.
+    static constexpr int kMaxCountIn = 8;
+
     explicit TempoSlotWidget(QWidget* parent = nullptr);
     ~TempoSlotWidget() override;
 
@@ -35,7 +38,10 @@ public:
     int countIn() const;
     bool isLoop() const;
 
+    // The name as it is sent and saved (a MIDI file's base name, whole);
+    // the bar shows it elided to fit (shownName).
     QString slotName() const { return mSlotName; }
+    QString shownName() const { return mShownName; }
     // The map itself, for reading and for refilling by the page.
     TempoMap& tempoMap() { return mTempoMap; }
     const TempoMap& tempoMap() const { return mTempoMap; }
@@ -85,12 +91,15 @@ private:
     // here instead, anything else refused with a message.
     bool checkFile(const QString& path);
     void importFromBackup(const QString& path);
+    // "The file does not contain a tempo map", with the file and why.
+    void refuse(const QString& path, const QString& reason);
 
     Ui::TempoSlotWidgetClass ui;
     int mSlotID = 0;
     TempoMap mTempoMap;
     TempoEvents mMetaEvents;
     QString mSlotName;
+    QString mShownName;
     bool mMarked = false;
     std::optional<qint64> mSpaceInUse;
 };

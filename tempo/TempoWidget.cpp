@@ -2,22 +2,47 @@
 
 #include "app/QuavrintSync.h"
 #include "common/Dialogs.h"
+#include "common/FileAccess.h"
 #include "common/Log.h"
+#include "common/Palettes.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
 
-#include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 
+#include <climits>
 #include <memory>
 
 namespace {
 
+// The usage bar and the note below it when the rows exceed the capacity:
+// reds that keep a contrast of 4.5:1 with the bar's text and with a light or
+// a dark page.
+const QColor kOverCapacity(176, 0, 0);
+const QColor kOverCapacityOnDark(255, 140, 130);
+
 QString backupFilter()
 {
     return TempoWidget::tr("Quavrint Sync Tempo Map Files (*.qvn)");
+}
+
+QString tooLargeText()
+{
+    return TempoWidget::tr("The tempo maps do not fit into the QVN: please delete slots until they fit");
+}
+
+bool sameRecords(const QVector<TempoSlotRecord>& a, const QVector<TempoSlotRecord>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].items != b[i].items || a[i].name != b[i].name || a[i].loop != b[i].loop
+            || a[i].countIn != b[i].countIn)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -31,6 +56,9 @@ TempoWidget::TempoWidget(QWidget* parent)
     ui.mSaveButton->setEnabled(false);
     ui.mProgressBar->setRange(0, 100);
     ui.mProgressBar->setValue(0);
+    // The share itself: above the capacity the range grows with it.
+    ui.mProgressBar->setFormat(QStringLiteral("%v%"));
+    ui.mSpaceNote->hide();
 
     TempoSlotWidget* rows[kSlotCount] = {ui.slot1, ui.slot2, ui.slot3, ui.slot4, ui.slot5,
                                          ui.slot6, ui.slot7, ui.slot8, ui.slot9};
@@ -55,8 +83,9 @@ TempoWidget::TempoWidget(QWidget* parent)
     for (QWidget* small : {static_cast<QWidget*>(ui.mProgressBar), static_cast<QWidget*>(ui.mClearBtn),
                            static_cast<QWidget*>(ui.mSyncButton), static_cast<QWidget*>(ui.label),
                            static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.mLoadButton),
-                           static_cast<QWidget*>(ui.mSaveButton)})
+                           static_cast<QWidget*>(ui.mSaveButton), static_cast<QWidget*>(ui.mSpaceNote)})
         small->setAttribute(Qt::WA_MacSmallSize);
+    mKept = slotRecords();
 }
 
 TempoWidget::~TempoWidget() = default;
@@ -91,17 +120,46 @@ void TempoWidget::updateSpace()
 {
     const qint64 bytes = totalBytes();
     const int capacity = TempoSlotWidget::tempoMapCapacity();
-    const bool fits = bytes > 0 && bytes <= capacity;
-    ui.mSyncButton->setEnabled(fits && !oldFirmware());
-    ui.mClearBtn->setEnabled(fits);
-    ui.mSaveButton->setEnabled(fits);
+    const bool fits = bytes <= capacity;
+    const bool usable = bytes > 0 && fits;
+    ui.mSyncButton->setEnabled(usable && !oldFirmware());
+    ui.mSaveButton->setEnabled(usable);
+    // Too much is mended by deleting slots, or all of them.
+    ui.mClearBtn->setEnabled(bytes > 0);
     ui.mProgressBar->setToolTip(TempoSlotSummary::spaceToolTip(bytes, capacity));
     for (TempoSlotWidget* row : mSlots)
         row->setSpaceInUse(bytes);
-    // Above the capacity the bar keeps what it showed last.
-    const qint64 percent = bytes * 100 / capacity;
-    if (percent <= 100)
-        ui.mProgressBar->setValue(int(percent));
+
+    // Above the capacity the bar is full, shows the true share in the
+    // warning colour, and the note says why Sync is off.
+    const int percent = int(qMin<qint64>(bytes * 100 / capacity, INT_MAX));
+    ui.mProgressBar->setMaximum(qMax(100, percent));
+    ui.mProgressBar->setValue(percent);
+    ui.mSpaceNote->setText(fits ? QString() : tooLargeText());
+    ui.mSpaceNote->setVisible(!fits);
+    showWarningColours(!fits);
+}
+
+void TempoWidget::showWarningColours(bool over)
+{
+    // A default palette is the inherited one.
+    QPalette bar, note;
+    if (over) {
+        bar = palette();
+        bar.setColor(QPalette::Highlight, kOverCapacity);
+        bar.setColor(QPalette::HighlightedText, Qt::white);
+        note = palette();
+        note.setColor(QPalette::WindowText, Palettes::isDark(note) ? kOverCapacityOnDark : kOverCapacity);
+    }
+    ui.mProgressBar->setPalette(bar);
+    ui.mSpaceNote->setPalette(note);
+}
+
+void TempoWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showWarningColours(ui.mSpaceNote->isVisibleTo(this));
 }
 
 void TempoWidget::onTempoMapLoaded(BYTEu)
@@ -131,7 +189,7 @@ void TempoWidget::onSyncClicked(bool)
     // here, since a set above the capacity no longer fits the device.
     const qint64 bytes = totalBytes();
     if (bytes > TempoSlotWidget::tempoMapCapacity()) {
-        Dialogs::information(this, tr("The tempo maps do not fit into the QVN: please delete slots until they fit"));
+        Dialogs::information(this, tooLargeText());
         return;
     }
     if (bytes == 0) {
@@ -158,6 +216,7 @@ void TempoWidget::onClearClicked(bool)
         row->clearSlot();
         row->setCountInAndLoop(0);
     }
+    mKept = slotRecords();
     if (TransferOutManager* out = TransferOutManager::instance())
         out->sendClearTempoMaps();
 }
@@ -165,19 +224,21 @@ void TempoWidget::onClearClicked(bool)
 void TempoWidget::onLoadClicked(bool)
 {
     const QString path = Dialogs::openFileName(this, tr("Open TempoMap File"), QString(), backupFilter());
-    if (path.isEmpty())
-        return;
-    openBackupFile(path);
+    if (!path.isEmpty())
+        openBackupFile(path);
 }
 
 bool TempoWidget::openBackupFile(const QString& path)
 {
     TempoMapStore store;
-    const bool taken = store.loadFromFile(path);
-    if (!taken)
-        QVN_LOG << "TempoWidget: not a tempo-map backup:" << path;
+    if (!store.loadFromFile(path)) {
+        QVN_LOG << "TempoWidget: not a tempo-map backup:" << path << store.errorString();
+        Dialogs::information(this, FileAccess::withReason(TempoMapStore::notABackupText(), path, store.errorString()));
+        return false;
+    }
     fillSlotsFromStore(store);
-    return taken;
+    mKept = slotRecords();
+    return true;
 }
 
 void TempoWidget::onSaveClicked(bool)
@@ -190,18 +251,22 @@ void TempoWidget::onSaveClicked(bool)
     // asked about the name typed, not this one.
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".qvn");
-        if (QFileInfo::exists(path)
+        if (FileAccess::exists(path)
             && !Dialogs::question(nullptr, tr("%1 already exists.\nDo you want to replace it?")
                                                .arg(QFileInfo(path).fileName())))
             return;
     }
 
+    const QVector<TempoSlotRecord> records = slotRecords();
     TempoMapStore store;
-    store.buildFromSlots(slotRecords());
+    store.buildFromSlots(records);
     if (!store.saveToFile(path)) {
-        QVN_LOG << "TempoWidget: cannot save" << QDir::toNativeSeparators(path);
-        Dialogs::information(this, tr("The backup file could not be saved"));
+        QVN_LOG << "TempoWidget: cannot save" << FileAccess::displayName(path) << store.errorString();
+        Dialogs::information(this,
+                             FileAccess::withReason(tr("The backup file could not be saved"), path, store.errorString()));
+        return;
     }
+    mKept = records;
 }
 
 void TempoWidget::onSlotName(QString slotName, BYTEu index)
@@ -214,10 +279,68 @@ void TempoWidget::onTempoMapReceived(TempoMapImage image)
 {
     if (!image)
         return;
+    if (mAskingToReplace) {
+        mLaterDownload = image;
+        return;
+    }
     TempoMapStore store;
-    if (!store.loadFromReceived(image->data(), image->size()))
-        QVN_LOG << "TempoWidget: the device's tempo maps cannot be read:" << image->size() << "bytes";
+    if (!store.loadFromReceived(image->data(), image->size())) {
+        QVN_LOG << "TempoWidget: the device's tempo maps cannot be read:" << image->size() << "bytes"
+                << store.errorString();
+        return;
+    }
+    // Rows with work that is neither on the device nor in a file are
+    // replaced only when the user agrees, unless the device sends what they
+    // hold anyway.
+    if (hasUnsavedChanges() && !sameRecords(recordsFromStore(store), slotRecords())) {
+        const bool replace = askToReplaceRows();
+        const TempoMapImage later = mLaterDownload;
+        mLaterDownload.reset();
+        if (!replace) {
+            QVN_LOG << "TempoWidget: the device's tempo maps are not taken: the rows hold unsaved changes";
+            return;
+        }
+        // What the device holds now, should it have sent again meanwhile.
+        if (later && !store.loadFromReceived(later->data(), later->size()))
+            store.loadFromReceived(image->data(), image->size());
+    }
     fillSlotsFromStore(store);
+    mKept = slotRecords();
+}
+
+bool TempoWidget::hasUnsavedChanges() const
+{
+    return !sameRecords(slotRecords(), mKept);
+}
+
+bool TempoWidget::askToReplaceRows()
+{
+    mAskingToReplace = true;
+    const bool replace = Dialogs::question(
+        this, tr("The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that "
+                 "are neither synced nor saved.\n\nReplace the rows with the tempo maps of the Quavrint Sync? "
+                 "Cancel keeps the rows."));
+    mAskingToReplace = false;
+    return replace;
+}
+
+QVector<TempoSlotRecord> TempoWidget::recordsFromStore(const TempoMapStore& store) const
+{
+    const QVector<StoredSlot> stored = store.storedSlots();
+    if (stored.size() != kSlotCount)
+        return {};
+    QVector<TempoSlotRecord> records = slotRecords();
+    for (int i = 0; i < kSlotCount; ++i) {
+        const StoredSlot& slot = stored[i];
+        TempoSlotRecord& record = records[i];
+        record.items = slot.items;
+        record.name = TempoMapStore::nameField(slot.items.isEmpty() ? QStringLiteral("empty") : slot.nameText());
+        if (slot.hasFlags) {
+            record.loop = slot.loop;
+            record.countIn = qMin(slot.countIn, TempoSlotWidget::kMaxCountIn);
+        }
+    }
+    return records;
 }
 
 void TempoWidget::fillSlotsFromStore(const TempoMapStore& store)

@@ -5,6 +5,7 @@
 #include "transfer/TransferInManager.h"
 #include "ui_TempoWidget.h"
 
+#include <QPalette>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -25,13 +26,17 @@ public:
     ~TempoWidget() override;
 
     // What "Load File" does with the file chosen: the backup's nine slots
-    // into the rows. False when the file is not a backup that can be read.
+    // into the rows; a file that is no backup is refused with a message.
+    // False when the rows did not take the file.
     bool openBackupFile(const QString& path);
 
 public slots:
     // Enables Load File and Sync on connection, unless the device's firmware
     // is too old for the current tempo-map format.
     void QVNConnected(bool state);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void onSyncClicked(bool checked = false);
@@ -48,10 +53,23 @@ private:
     qint64 totalBytes() const;
     // Sync, Clear All, Save File and the bar, after the rows changed.
     void updateSpace();
+    // The bar and the note in the warning colours of this palette, or not.
+    void showWarningColours(bool over);
     // The rows as an image takes them, slot 1 first.
     QVector<TempoSlotRecord> slotRecords() const;
+    // What the rows would hold after fillSlotsFromStore; empty when nothing.
+    QVector<TempoSlotRecord> recordsFromStore(const TempoMapStore& store) const;
     void fillSlotsFromStore(const TempoMapStore& store);
+    // Whether the rows hold what is neither on the device nor in a file.
+    bool hasUnsavedChanges() const;
+    // Whether to replace the page's unsaved rows with the device's maps.
+    bool askToReplaceRows();
 
     Ui::TempoWidgetClass ui;
     TempoSlotWidget* mSlots[kSlotCount];
+    QPalette mBarPalette;
+    // The rows as last taken from the device or a backup file, or saved.
+    QVector<TempoSlotRecord> mKept;
+    bool mAskingToReplace = false;
+    TempoMapImage mLaterDownload; // arrived while the question was open
 };

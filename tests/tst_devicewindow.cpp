@@ -208,6 +208,10 @@ private slots:
         auto* mine = tempo->findChild<TempoSlotWidget*>("slot3");
         mine->tempoMap() = TempoFiles::fullItems(7);
         mine->updateSlotDisplay("Mine");
+        // The row filled here is unsaved work: a download that arrives
+        // intact asks before it replaces it.
+        if (!always)
+            mDialogs->answerQuestion(true);
         mWindow->show();
         QVERIFY(waitForPage());
         if (always) {
@@ -217,7 +221,8 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(first->tempoMap().size(), 500, kDeviceMs);
             QCOMPARE(mine->tempoMap().size(), 0); // the device's slot 3 is empty
-            QVERIFY(mDialogs->texts().isEmpty());
+            QCOMPARE(mDialogs->texts().size(), 1);
+            QVERIFY(mDialogs->texts().first().startsWith("The tempo maps of the Quavrint Sync differ from the rows"));
         }
     }
 

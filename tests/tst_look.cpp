@@ -118,14 +118,16 @@ QVector<Measured> measureTexts(QWidget& window)
     return measured;
 }
 
-QString backupWithMaps(const QTemporaryDir& dir)
+// Over the capacity, the page also shows why Sync is off.
+QString backupWithMaps(const QTemporaryDir& dir, bool overCapacity = false)
 {
     using namespace TempoFiles;
     // A long map puts the used part of the bar under its whole name.
     const QString path = dir.filePath("maps.qvn");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write(image(nineSlots({{0, record(fullItems(700), "Full show")}, {4, record(fullItems(3), "Ballad")}})));
+        file.write(image(nineSlots({{0, record(fullItems(700), "Full show")},
+                                    {4, record(fullItems(overCapacity ? 400 : 3), "Ballad")}})));
     return path;
 }
 
@@ -148,16 +150,20 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("bootMode");
-        QTest::newRow("light palette, tempo maps") << false << false;
-        QTest::newRow("light palette, firmware page") << false << true;
-        QTest::newRow("dark palette, tempo maps") << true << false;
-        QTest::newRow("dark palette, firmware page") << true << true;
+        QTest::addColumn<bool>("overCapacity");
+        QTest::newRow("light palette, tempo maps") << false << false << false;
+        QTest::newRow("light palette, over the capacity") << false << false << true;
+        QTest::newRow("light palette, firmware page") << false << true << false;
+        QTest::newRow("dark palette, tempo maps") << true << false << false;
+        QTest::newRow("dark palette, over the capacity") << true << false << true;
+        QTest::newRow("dark palette, firmware page") << true << true << false;
     }
 
     void contrast()
     {
         QFETCH(bool, dark);
         QFETCH(bool, bootMode);
+        QFETCH(bool, overCapacity);
         usePalette(dark);
         QTemporaryDir dir;
         ScriptedDialogs dialogs;
@@ -166,7 +172,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.QVNBootMode(bootMode);
         if (!bootMode)
-            QVERIFY(window.findChild<TempoWidget*>("mTempo")->openBackupFile(backupWithMaps(dir)));
+            QVERIFY(window.findChild<TempoWidget*>("mTempo")->openBackupFile(backupWithMaps(dir, overCapacity)));
+        QCOMPARE(window.findChild<QLabel*>("mSpaceNote")->isVisible(), overCapacity);
         QCoreApplication::processEvents();
 
         const QVector<Measured> measured = measureTexts(window);

@@ -333,7 +333,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("damaged") << smallSet().left(100)
-                                 << "The file is not a Quavrint Sync tempo map backup, or it is damaged";
+                                 << "The file is not a Quavrint Sync tempo map backup, or it is damaged: It is 100 "
+                                    "bytes long, shorter than the 224-byte header of version 2";
         QTest::newRow("no tempo map") << imageV2({}, QByteArray()) << "The backup file holds no tempo map";
         QByteArray tooLarge;
         for (int i = 0; i < 1025; ++i)

@@ -1,6 +1,8 @@
 // The file commands of the command-line tool, through the real executable:
 // convert, show, pack and check-firmware.
 
+#include "common/FileAccess.h"
+#include "support/FileFaults.h"
 #include "support/FirmwareFiles.h"
 #include "support/MidiBytes.h"
 #include "support/QvnFixtures.h"
@@ -15,10 +17,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace MidiBytes;
 using namespace QvnFixtures;
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString kNoTempoMap = QStringLiteral("The file does not contain a tempo map");
+const QString kNotABackup = QStringLiteral("The file is not a Quavrint Sync tempo map backup, or it is damaged");
+const QString kFifo = QStringLiteral("Not a regular file but a named pipe (FIFO)");
+
+} // namespace
 
 class TestQvnFiles : public QObject
 {
@@ -125,32 +143,73 @@ private slots:
                  qPrintable(run.err));
     }
 
+    // Each refusal says why: no MIDI file, a MIDI file without a tempo map,
+    // or the system's reason the file cannot be read.
     void convertRefusesWhatHoldsNoTempoMap_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("a text file") << "notes.mid" << QByteArray("tempo 120\n")
-                                     << "The file does not contain a tempo map";
+                                     << kNoTempoMap + ": It is not a Standard MIDI File";
         QTest::newRow("a header that lies about its length")
-            << "cut.mid" << midiFile(endOfTrack(0)).left(20) << "The file does not contain a tempo map";
-        QTest::newRow("a track of notes without an end") << "notes.mid" << midiFile(noteOn(0, 60) + noteOn(10, 60))
-                                                         << "The file does not contain a tempo map";
+            << "cut.mid" << midiFile(endOfTrack(0)).left(20) << kNoTempoMap + ": It is a damaged MIDI file";
+        QTest::newRow("a track of notes without an end")
+            << "notes.mid" << midiFile(noteOn(0, 60) + noteOn(10, 60))
+            << kNoTempoMap + ": The MIDI file holds no tempo map: its first track has no tempo, time-signature or "
+                             "end-of-track event";
         QTest::newRow("a backup file is no MIDI file")
             << "set.qvn" << imageV2({entry(0, 4, "One", 0)}, QByteArray("\x42\x01\xE0\x2E", 4))
-            << "The file does not contain a tempo map";
-        QTest::newRow("a file that is not there") << "" << QByteArray() << "No such file";
+            << kNoTempoMap + ": It is not a Standard MIDI File";
+        QTest::newRow("a file that is not there") << "" << QByteArray() << systemReason(ENOENT);
+        QTest::newRow("a folder") << "folder" << QByteArray() << systemReason(EISDIR);
+        QTest::newRow("a FIFO") << "fifo" << QByteArray() << kFifo;
     }
     void convertRefusesWhatHoldsNoTempoMap()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const QString path = name.isEmpty() ? mDir->filePath("missing.mid") : write(name, bytes);
-        const QvnRun run = QvnProcess::run({"convert", path});
+        QString path = mDir->filePath(name.isEmpty() ? "missing.mid" : name);
+        if (name == "folder")
+            QVERIFY(QDir(mDir->path()).mkdir(name));
+        else if (name == "fifo")
+            QVERIFY(FileFaults::makeFifo(path));
+        else if (!name.isEmpty())
+            path = write(name, bytes);
+        QvnProcess::Options quick;
+        quick.timeoutMs = 20000; // a FIFO opened for reading would wait for ever
+        const QvnRun run = QvnProcess::run({"convert", path}, quick);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, QStringLiteral("%1: %2\n").arg(path, message));
+    }
+
+    // No command opens a FIFO given as its input: each refuses it at once.
+    void fifoInputsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // FIFO stands for the FIFO's path
+        QTest::addColumn<QString>("message");
+        QTest::newRow("convert") << QStringList{"convert", "FIFO"} << kFifo;
+        QTest::newRow("show") << QStringList{"show", "FIFO"} << kFifo;
+        QTest::newRow("pack") << QStringList{"pack", "-o", "out.qvn", "1=FIFO"} << kFifo;
+        QTest::newRow("sync") << QStringList{"sync", "FIFO", "--timeout", "1"} << kFifo;
+    }
+    void fifoInputsAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString fifo = mDir->filePath("input.qvn");
+        QVERIFY(FileFaults::makeFifo(fifo));
+        for (QString& argument : arguments)
+            argument.replace("FIFO", fifo);
+        QvnProcess::Options quick;
+        quick.workingDirectory = mDir->path();
+        quick.timeoutMs = 20000;
+        const QvnRun run = QvnProcess::run(arguments, quick);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, fifo + ": " + message + "\n");
+        QVERIFY(!QFile::exists(mDir->filePath("out.qvn")));
     }
 
     void badArgumentsExitWithTwo_data()
@@ -311,25 +370,57 @@ private slots:
         QVERIFY(third.value("seconds").isNull());
     }
 
+    // A file is taken as a backup only when it is one, and the refusal
+    // says what is wrong with it.
     void showRefusesDamagedFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("a text file") << QByteArray("slot 1: 8 bars\n");
-        QTest::newRow("shorter than its header") << imageV2({}, QByteArray()).left(200);
-        QTest::newRow("version 3") << imageV2({}, QByteArray()).replace(3, 1, "\x03");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << "The file is empty";
+        QTest::newRow("a text file") << QByteArray("slot 1: 8 bars\n") << "It does not begin with the signature \"QVN\"";
+        QTest::newRow("shorter than its header")
+            << imageV2({}, QByteArray()).left(200) << "It is 200 bytes long, shorter than the 224-byte header of version 2";
+        QTest::newRow("version 3") << imageV2({}, QByteArray()).replace(3, 1, "\x03")
+                                   << "Its version 3 is not known (1 and 2 are)";
         QTest::newRow("a slot beyond the data area")
-            << imageV2({entry(0, 8, "Song", 0)}, QByteArray("\x42\x08\xE0\x2E", 4));
-        QTest::newRow("a length of part items") << imageV2({entry(0, 3, "Song", 0)}, QByteArray("\x42\x08\xE0\x2E", 4));
+            << imageV2({entry(0, 8, "Song", 0)}, QByteArray("\x42\x08\xE0\x2E", 4))
+            << "Slot 1 lies outside the data area (bytes 0 to 8 of 4)";
+        QTest::newRow("a length of part items") << imageV2({entry(0, 3, "Song", 0)}, QByteArray("\x42\x08\xE0\x2E", 4))
+                                                << "Slot 1 holds 3 bytes, which are no whole tempo-map items";
+        QByteArray zeros(224, '\0');
+        zeros[3] = 2;
+        QTest::newRow("224 zeros with version 2") << zeros << "It does not begin with the signature \"QVN\"";
+        QTest::newRow("a length field that is not the file's")
+            << imageV2({entry(0, 4, "Song", 0)}, QByteArray("\x42\x08\xE0\x2E", 4)) + QByteArray(8, '\0')
+            << "Its length field says 228 bytes, but the file has 236";
     }
     void showRefusesDamagedFiles()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         const QString path = write("damaged.qvn", bytes);
         const QvnRun run = QvnProcess::run({"show", path});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, path + ": The file is not a Quavrint Sync tempo map backup, or it is damaged\n");
+        QCOMPARE(run.err, path + ": " + kNotABackup + ": " + reason + "\n");
+    }
+
+    // Names from a file reach the terminal with their control characters
+    // escaped, so that an escape sequence in a backup cannot steer it; JSON
+    // carries them as they are.
+    void showEscapesControlCharactersInNames()
+    {
+        const QByteArray name("\x1b[2JRed\x07\\\"\x9b", 11);
+        const QString path = write("odd.qvn", imageV2({entry(0, 4, name, 0)}, QByteArray("\x42\x01\x10\x27", 4)));
+        const QvnRun text = QvnProcess::run({"show", path});
+        QCOMPARE(text.exitCode, 0);
+        QCOMPARE(QvnProcess::lines(text.out).value(1),
+                 QStringLiteral("slot 1 \"\\x1B[2JRed\\x07\\\\\\\"\\x9B\" count-in 0 loop off (1 run, 1 bar)"));
+        QVERIFY(!text.out.contains(QChar(0x1b)));
+        const QvnRun json = QvnProcess::run({"show", path, "--json"});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(QvnProcess::json(json.out).value("slots").toArray().at(0).toObject().value("name").toString(),
+                 QString::fromLatin1(name));
     }
 
     // A backup given for a slot gives its first non-empty slot with its
@@ -434,12 +525,95 @@ private slots:
         QCOMPARE(read(out).size(), 224 + 4096);
     }
 
+    // An output that cannot be written says why, and whatever was there
+    // stays as it was: nothing is written in place, a special file is not
+    // replaced, and a file-size limit ends the tool with the message, not
+    // by its signal.
+    void packReportsAnOutputItCannotWrite_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder that does not exist") << "missing" << systemReason(ENOENT);
+        QTest::newRow("a folder") << "folder" << systemReason(EISDIR);
+        QTest::newRow("a FIFO") << "fifo" << kFifo;
+        QTest::newRow("a name too long") << "long" << systemReason(ENAMETOOLONG);
+        QTest::newRow("a file-size limit") << "limit" << systemReason(EFBIG);
+        QTest::newRow("a read-only folder") << "read-only" << systemReason(EACCES);
+    }
     void packReportsAnOutputItCannotWrite()
     {
-        const QString out = mDir->filePath("no/such/folder/set.qvn");
-        const QvnRun run = QvnProcess::run({"pack", "-o", out, "1=" + write("four.mid", fourBars())});
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString song = write("four.mid", oneBarRuns(300));
+        const QString folder = mDir->filePath("out");
+        QVERIFY(QDir(mDir->path()).mkdir("out"));
+        QString out = folder + "/set.qvn";
+        const QByteArray previous = imageV2({entry(0, 4, "Old", 0)}, QByteArray("\x42\x01\x10\x27", 4));
+        QvnProcess::Options options;
+        if (kind == "missing") {
+            out = folder + "/no/such/folder/set.qvn";
+        } else if (kind == "folder") {
+            QVERIFY(QDir(folder).mkdir("set.qvn"));
+        } else if (kind == "fifo") {
+            QVERIFY(FileFaults::makeFifo(out));
+        } else if (kind == "long") {
+            out = folder + "/" + QString(260, QLatin1Char('x')) + ".qvn";
+        } else {
+            QVERIFY(!write("out/set.qvn", previous).isEmpty());
+        }
+        if (kind == "limit")
+            options.childSetup = [] { FileFaults::limitFileSize(64); };
+        if (kind == "read-only") {
+            // As another user when run as root, who may write anywhere.
+            QVERIFY(QFile::setPermissions(mDir->path(), QFile::permissions(mDir->path()) | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(song, QFile::permissions(song) | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(out, QFile::permissions(out) | QFile::WriteOther | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::ExeOther));
+            options.childSetup = [] {
+                if (!FileFaults::becomeUnprivileged())
+                    ::_exit(99);
+            };
+        }
+        const QvnRun run = QvnProcess::run({"pack", "-o", out, "1=" + song}, options);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, out + ": The backup file cannot be written\n");
+        QCOMPARE(run.err, out + ": The backup file cannot be written: " + reason + "\n");
+        if (kind == "limit" || kind == "read-only")
+            QCOMPARE(read(out), previous);
+        if (kind == "fifo")
+            QVERIFY(FileFaults::isFifo(out));
+        if (kind != "missing")
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     kind == "long" ? QStringList() : QStringList{"set.qvn"});
+    }
+
+    // File names that are no UTF-8 are taken, written and printed byte for
+    // byte.
+    void namesThatAreNoUtf8()
+    {
+        const QByteArray folder = QFile::encodeName(mDir->path());
+        const QByteArray song = folder + "/s\xffong.mid";
+        const QByteArray out = folder + "/bad\xff.qvn";
+        QVERIFY(FileAccess::replaceWhole(FileAccess::decodeName(song), fourBars(), nullptr));
+
+        const QvnRun converted = QvnProcess::runRaw({"convert", song});
+        QCOMPARE(converted.exitCode, 0);
+        QCOMPARE(QvnProcess::lines(converted.out), QStringList{"4 bars 4/4 120.00 BPM"});
+
+        const QvnRun packed = QvnProcess::runRaw({"pack", "-o", out, "2=" + song});
+        QCOMPARE(packed.exitCode, 0);
+        QVERIFY2(packed.rawErr.startsWith(out + ": 1 of 9 slots"), packed.rawErr.constData());
+        QCOMPARE(::access(out.constData(), F_OK), 0);
+        const QvnRun shown = QvnProcess::runRaw({"show", out});
+        QCOMPARE(shown.exitCode, 0);
+        QCOMPARE(QvnProcess::lines(shown.out).value(2), QStringLiteral("slot 2 \"s?ong\" count-in 0 loop off (1 run, 4 bars)"));
+
+        const QvnRun missing = QvnProcess::runRaw({"show", folder + "/gone\xfe.qvn"});
+        QCOMPARE(missing.exitCode, 2);
+        QCOMPARE(missing.rawErr, folder + "/gone\xfe.qvn: " + systemReason(ENOENT).toUtf8() + "\n");
+        ::unlink(song.constData());
+        ::unlink(out.constData());
     }
 
     void checkFirmware_data()

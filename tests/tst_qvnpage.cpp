@@ -47,6 +47,7 @@ private slots:
                  {"Opener.live.mid", twoRuns()},
                  {"Four.mid", fourBars()},
                  {"Full.mid", oneBarRuns(1024)},
+                 {"A very long file name that will not fit.mid", fourBars()},
                  {"old set.qvn", imageV2({entry(0, 0, "empty", 0), entry(0, 4, QByteArray("Later\0x", 7), 0x85)},
                                          QByteArray("\x42\x01\x10\x27", 4))}})
             QVERIFY(!FirmwareFiles::write(mDir.path(), file.first, file.second).isEmpty());
@@ -72,6 +73,9 @@ private slots:
         QTest::newRow("a slot taken from a backup") << QStringList{"2=Four.mid", "5=old set.qvn"}
                                                     << QList<int>{0, 0x80, 0, 0, 0x03, 0, 0, 0, 0};
         QTest::newRow("the whole capacity in one slot") << QStringList{"9=Full.mid"} << QList<int>(9, 0);
+        // The row shows it shortened; both store its first 16 bytes.
+        QTest::newRow("a name longer than the bar")
+            << QStringList{"4=A very long file name that will not fit.mid"} << QList<int>(9, 0);
     }
     void packEqualsSaveFile()
     {
@@ -100,6 +104,8 @@ private slots:
         const QByteArray saved = read(mDir.filePath("saved.qvn"));
         QVERIFY(!saved.isEmpty());
         QCOMPARE(read(mDir.filePath("packed.qvn")).toHex(' '), saved.toHex(' '));
+        if (QTest::currentDataTag() == QByteArray("a name longer than the bar"))
+            QCOMPARE(saved.mid(8 + 3 * 24 + 4, 16), QByteArray("A very long file"));
     }
 };
 

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 Q_DECLARE_METATYPE(StartupOptions::Action)
 
 namespace {
@@ -131,10 +134,11 @@ private slots:
 
         QVERIFY(!StartupOptions::openBackup(&window, damaged));
         QVERIFY(!StartupOptions::openBackup(&window, dir.filePath("missing.qvn")));
+        const QString notABackup = "The file is not a Quavrint Sync tempo map backup, or it is damaged\n\n";
         QCOMPARE(dialogs.texts(),
-                 (QStringList{QDir::toNativeSeparators(damaged) + " is not a Quavrint Sync tempo map backup that can be read",
-                              QDir::toNativeSeparators(dir.filePath("missing.qvn"))
-                                  + " is not a Quavrint Sync tempo map backup that can be read"}));
+                 (QStringList{notABackup + QDir::toNativeSeparators(damaged) + ": Its version 7 is not known (1 and 2 are)",
+                              notABackup + QDir::toNativeSeparators(dir.filePath("missing.qvn")) + ": "
+                                  + QString::fromLocal8Bit(std::strerror(ENOENT))}));
         QCOMPARE(row("slot3")->tempoMap().size(), 3);
     }
 

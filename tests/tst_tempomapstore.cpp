@@ -1,11 +1,20 @@
 // The tempo-map image: building it from the slots, the temporary file and
-// backup files, and reading images of versions 1 and 2 back out.
+// backup files, and reading images of versions 1 and 2 back out. A backup
+// is never lost: saves that cannot complete leave the old file as it was.
+#include "common/FileAccess.h"
+#include "support/FileFaults.h"
 #include "tempo/TempoMapStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +87,25 @@ QByteArray itemBytes(const TempoMap& map)
 bool loadFromBytes(TempoMapStore& store, const QByteArray& bytes)
 {
     return store.loadFromReceived(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
+}
+
+// Every name in a folder, hidden ones included.
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A set large enough not to fit where the old backup did.
+QVector<TempoSlotRecord> largeSlots()
+{
+    QVector<TempoSlotRecord> records = emptySlots();
+    records[1] = {TempoMap(1000, kWaltz), TempoMapStore::nameField("Large"), false, 0};
+    return records;
 }
 
 } // namespace
@@ -161,6 +189,7 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::newRow("plain") << "backup.qvn";
         QTest::newRow("outside Latin-1") << QString::fromUtf8("Sicherung – 東京.qvn");
+        QTest::newRow("not UTF-8") << FileAccess::decodeName("Sicherung \xff\xfe.qvn");
     }
     void roundTrip()
     {
@@ -173,10 +202,14 @@ private slots:
         {
             TempoMapStore store;
             store.buildFromSlots(records);
-            QVERIFY(store.saveToFile(path));
+            QVERIFY2(store.saveToFile(path), qPrintable(store.errorString()));
         }
+        // Named on disk as given, byte for byte (and removed here: the
+        // temporary folder cannot name it).
+        QVERIFY(::access(FileAccess::encodeName(path).constData(), F_OK) == 0);
         TempoMapStore store;
         QVERIFY(store.loadFromFile(path));
+        ::unlink(FileAccess::encodeName(path).constData());
         QCOMPARE(store.version(), 2);
         const QVector<StoredSlot> stored = store.storedSlots();
         QCOMPARE(stored.size(), TempoMapStore::kSlotCount);
@@ -218,39 +251,68 @@ private slots:
     }
 
     // What a backup file or a received image must be to be taken. A damaged
-    // one is not taken at all: no slot is half read.
+    // one is not taken at all: no slot is half read. A backup file must be
+    // one: its signature and length field are checked too, and the reason
+    // for a refusal is given.
     void images_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<QString>("fileRefusal"); // empty: taken
         QTest::addColumn<int>("filledSlots");
         const QByteArray two = itemBytes({kFourFour, kSlower});
-        QTest::newRow("version 2") << image(2, {{0, 8}}, two) << true << 1;
-        QTest::newRow("version 1") << image(1, {{0, 4}, {4, 4}}, two) << true << 2;
-        QTest::newRow("version 2, header only") << image(2, {}, {}) << true << 0;
-        QTest::newRow("empty slot with any offset") << image(2, {{0xFFFF, 0}, {0, 8}}, two) << true << 1;
-        QTest::newRow("slot at the very end") << image(2, {{4, 4}}, two) << true << 1;
-        QTest::newRow("three bytes") << QByteArray("QVN") << false << 0;
-        QTest::newRow("version 3") << image(2, {{0, 8}}, two).replace(3, 1, "\x03") << false << 0;
-        QTest::newRow("version 2 cut in its header") << image(2, {}, {}).left(223) << false << 0;
-        QTest::newRow("version 1 cut in its header") << image(1, {}, {}).left(187) << false << 0;
-        QTest::newRow("slot past the data") << image(2, {{0, 8}, {4, 8}}, two) << false << 0;
-        QTest::newRow("offset past the data") << image(2, {{0, 8}, {0xFFF0, 4}}, two) << false << 0;
-        QTest::newRow("length not whole items") << image(2, {{0, 6}}, two) << false << 0;
-        QTest::newRow("version 1 slot past the data") << image(1, {{8, 4}}, two) << false << 0;
+        QTest::newRow("version 2") << image(2, {{0, 8}}, two) << true << "" << 1;
+        QTest::newRow("version 1") << image(1, {{0, 4}, {4, 4}}, two) << true << "" << 2;
+        QTest::newRow("version 2, header only") << image(2, {}, {}) << true << "" << 0;
+        QTest::newRow("empty slot with any offset") << image(2, {{0xFFFF, 0}, {0, 8}}, two) << true << "" << 1;
+        QTest::newRow("slot at the very end") << image(2, {{4, 4}}, two) << true << "" << 1;
+        QTest::newRow("three bytes") << QByteArray("QVN") << false << "It is 3 bytes long, too short for an image" << 0;
+        QTest::newRow("version 3") << image(2, {{0, 8}}, two).replace(3, 1, "\x03") << false
+                                   << "Its version 3 is not known (1 and 2 are)" << 0;
+        QTest::newRow("version 2 cut in its header")
+            << image(2, {}, {}).left(223) << false
+            << "It is 223 bytes long, shorter than the 224-byte header of version 2" << 0;
+        QTest::newRow("version 1 cut in its header")
+            << image(1, {}, {}).left(187) << false
+            << "It is 187 bytes long, shorter than the 188-byte header of version 1" << 0;
+        QTest::newRow("slot past the data") << image(2, {{0, 8}, {4, 8}}, two) << false
+                                            << "Slot 2 lies outside the data area (bytes 4 to 12 of 8)" << 0;
+        QTest::newRow("offset past the data") << image(2, {{0, 8}, {0xFFF0, 4}}, two) << false
+                                              << "Slot 2 lies outside the data area (bytes 65520 to 65524 of 8)" << 0;
+        QTest::newRow("length not whole items") << image(2, {{0, 6}}, two) << false
+                                                << "Slot 1 holds 6 bytes, which are no whole tempo-map items" << 0;
+        QTest::newRow("version 1 slot past the data") << image(1, {{8, 4}}, two) << false
+                                                      << "Slot 1 lies outside the data area (bytes 8 to 12 of 8)" << 0;
+        // What the device sends is checked where it arrives; a file is not
+        // a backup for its version byte alone.
+        QByteArray zeros(TempoMapStore::kHeaderSize, '\0');
+        zeros[3] = 2;
+        QTest::newRow("224 zeros with version 2") << zeros << true
+                                                  << "It does not begin with the signature \"QVN\"" << 0;
+        QTest::newRow("another signature") << image(2, {{0, 8}}, two).replace(0, 3, "QVX") << true
+                                           << "It does not begin with the signature \"QVN\"" << 1;
+        QTest::newRow("length field too small") << image(2, {{0, 8}}, two).replace(4, 2, le16(224)) << true
+                                                << "Its length field says 224 bytes, but the file has 232" << 1;
+        QTest::newRow("bytes after the image") << image(2, {{0, 8}}, two) + QByteArray(4, '\0') << true
+                                               << "Its length field says 232 bytes, but the file has 236" << 1;
+        QTest::newRow("an empty file") << QByteArray() << false << "The file is empty" << 0;
     }
     void images()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, taken);
+        QFETCH(bool, received);
+        QFETCH(QString, fileRefusal);
         QFETCH(int, filledSlots);
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("image.qvn"), bytes));
         TempoMapStore fromFile;
-        TempoMapStore received;
-        QCOMPARE(fromFile.loadFromFile(dir.filePath("image.qvn")), taken);
-        QCOMPARE(loadFromBytes(received, bytes), taken);
-        for (TempoMapStore* store : {&fromFile, &received}) {
+        TempoMapStore fromDevice;
+        const bool file = fileRefusal.isEmpty();
+        QCOMPARE(fromFile.loadFromFile(dir.filePath("image.qvn")), file);
+        QCOMPARE(fromFile.errorString(), fileRefusal);
+        QCOMPARE(loadFromBytes(fromDevice, bytes), received);
+        for (TempoMapStore* store : {&fromFile, &fromDevice}) {
+            const bool taken = store == &fromFile ? file : received;
             QCOMPARE(store->hasDataArea(), taken);
             QCOMPARE(store->dataArea() != nullptr, taken);
             const QVector<StoredSlot> stored = store->storedSlots();
@@ -258,8 +320,37 @@ private slots:
             int filled = 0;
             for (const StoredSlot& slot : stored)
                 filled += slot.items.isEmpty() ? 0 : 1;
-            QCOMPARE(filled, filledSlots);
+            QCOMPARE(filled, taken ? filledSlots : 0);
         }
+    }
+
+    // Only regular files are read: a FIFO is not opened (it would block),
+    // nor is a device.
+    void inputsThatAreNoFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << systemReason(ENOENT);
+        QTest::newRow("a folder") << "folder" << systemReason(EISDIR);
+        QTest::newRow("a FIFO") << "fifo" << "Not a regular file but a named pipe (FIFO)";
+        QTest::newRow("a device") << "device" << "Not a regular file but a device";
+    }
+    void inputsThatAreNoFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath("set.qvn");
+        if (kind == "folder")
+            QVERIFY(QDir(dir.path()).mkdir("set.qvn"));
+        else if (kind == "fifo")
+            QVERIFY(FileFaults::makeFifo(path));
+        else if (kind == "device")
+            path = QStringLiteral("/dev/null");
+        TempoMapStore store;
+        QVERIFY(!store.loadFromFile(path));
+        QCOMPARE(store.errorString(), reason);
+        QVERIFY(!store.hasDataArea());
     }
 
     void missingFile()
@@ -304,22 +395,191 @@ private slots:
         QCOMPARE(back.storedSlots()[5].items, records[5].items);
     }
 
-    // A backup is replaced whole or not at all, and a failure says so.
-    void saveFailures()
+    // A backup is replaced whole, keeping its permissions; through a link,
+    // the file it points to is.
+    void saveReplacesTheFile_data()
     {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the file") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void saveReplacesTheFile()
+    {
+        QFETCH(bool, throughLink);
         QTemporaryDir dir;
+        const QString file = dir.filePath("backup.qvn");
+        QVERIFY(writeFile(file, "previous backup"));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QString path = throughLink ? dir.filePath("link.qvn") : file;
+        if (throughLink)
+            QVERIFY(QFile::link(file, path));
         TempoMapStore store;
         store.buildFromSlots(exampleSlots());
-        QVERIFY(!store.saveToFile(dir.filePath("no such folder/backup.qvn")));
-        QVERIFY(QDir(dir.path()).mkdir("folder"));
-        QVERIFY(!store.saveToFile(dir.filePath("folder")));
-        QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+        QVERIFY2(store.saveToFile(path), qPrintable(store.errorString()));
+        QCOMPARE(readFile(file), goldenExample());
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0640));
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        QCOMPARE(entries(dir.path()), throughLink ? (QStringList{"backup.qvn", "link.qvn"}) : QStringList{"backup.qvn"});
+    }
 
+    // What cannot be replaced by a file is refused as it is, with the
+    // system's reason; nothing is left beside it.
+    void saveRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder that does not exist") << "missing folder" << systemReason(ENOENT);
+        QTest::newRow("a folder") << "folder" << systemReason(EISDIR);
+        QTest::newRow("a FIFO") << "fifo" << "Not a regular file but a named pipe (FIFO)";
+        QTest::newRow("a null device") << "null" << "Not a regular file but a device";
+        QTest::newRow("a full device") << "full" << "Not a regular file but a device";
+        QTest::newRow("a link to nothing") << "dangling" << "A symbolic link to a file that does not exist";
+        QTest::newRow("a name too long") << "long" << systemReason(ENAMETOOLONG);
+    }
+    void saveRefusals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath("backup.qvn");
+        if (kind == "missing folder") {
+            path = dir.filePath("no such folder/backup.qvn");
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("backup.qvn"));
+        } else if (kind == "fifo") {
+            QVERIFY(FileFaults::makeFifo(path));
+        } else if (kind == "null" || kind == "full") {
+            // A node of our own, as /dev/null and /dev/full are: replacing
+            // one of those as root would break the machine.
+            if (!FileFaults::makeDevice(path, 1, kind == "null" ? 3 : 7))
+                QSKIP("making a device node needs root");
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(dir.filePath("gone.qvn"), path));
+        } else if (kind == "long") {
+            path = dir.filePath(QString(300, QLatin1Char('n')) + ".qvn");
+        }
+        const QStringList before = entries(dir.path());
+        TempoMapStore store;
+        store.buildFromSlots(exampleSlots());
+        QVERIFY(!store.saveToFile(path));
+        QCOMPARE(store.errorString(), reason);
+        QCOMPARE(entries(dir.path()), before);
+        if (kind == "fifo")
+            QVERIFY(FileFaults::isFifo(path));
+        if (kind == "null" || kind == "full")
+            QVERIFY(FileFaults::isCharacterDevice(path));
+        if (kind == "folder")
+            QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // A disk that is full, or a file-size limit, with a folder that takes
+    // a new file and one that does not: the save fails with the system's
+    // reason, never by a signal, and the old backup stays whole. Each runs
+    // in a child, which may mount, limit and give up root's rights.
+    void saveOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file-size limit, writable folder") << "limit" << false << systemReason(EFBIG);
+        QTest::newRow("file-size limit, read-only folder") << "limit" << true << systemReason(EACCES);
+        QTest::newRow("small disk, writable folder") << "tmpfs" << false << systemReason(ENOSPC);
+        QTest::newRow("small disk, read-only folder") << "tmpfs" << true << systemReason(EACCES);
+    }
+    void saveOnAFullDisk()
+    {
+        QFETCH(QString, disk);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        // Reachable by the user nobody, who runs a child of root.
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
+        const QString folder = dir.path();
         const QString path = dir.filePath("backup.qvn");
-        QVERIFY(writeFile(path, "previous backup"));
-        QVERIFY(store.saveToFile(path));
+        const QByteArray previous = goldenExample();
+
+        const FileFaults::Outcome outcome = FileFaults::inChild([&]() -> QByteArray {
+            if (disk == "tmpfs" && !FileFaults::mountSmallDisk(folder, 64))
+                return "skip: mounting a small disk is not allowed here";
+            if (!writeFile(path, previous))
+                return "cannot write the old backup";
+            // Writable itself, so that only the folder stops a new file.
+            if (::chmod(FileAccess::encodeName(path).constData(), 0666) != 0)
+                return "cannot open the old backup to all";
+            if (disk == "tmpfs" && !FileFaults::fillDisk(folder + "/filler"))
+                return "cannot fill the disk";
+            if (readOnly && ::chmod(FileAccess::encodeName(folder).constData(), 0555) != 0)
+                return "cannot make the folder read-only";
+            if (readOnly && !FileFaults::becomeUnprivileged())
+                return "skip: no unprivileged user to become";
+            if (disk == "limit")
+                FileFaults::limitFileSize(previous.size() + 64);
+            TempoMapStore store;
+            store.buildFromSlots(largeSlots());
+            const bool saved = store.saveToFile(path);
+            QStringList report{QStringLiteral("saved: %1").arg(saved ? "yes" : "no"),
+                               QStringLiteral("reason: ") + store.errorString(),
+                               QStringLiteral("old backup: %1").arg(readFile(path) == previous ? "whole" : "changed"),
+                               QStringLiteral("files: ") + entries(folder).join(' ')};
+            return report.join('\n').toUtf8();
+        });
+        if (outcome.output.startsWith("skip: "))
+            QSKIP(outcome.output.mid(6).constData());
+        QCOMPARE(outcome.signal, 0);
+        QCOMPARE(outcome.exitCode, 0);
+        const QString files = disk == "tmpfs" ? "backup.qvn filler" : "backup.qvn";
+        QCOMPARE(QString::fromUtf8(outcome.output),
+                 QStringList({"saved: no", "reason: " + reason, "old backup: whole", "files: " + files}).join('\n'));
+    }
+
+    // A save killed after writing its temporary file leaves the old backup
+    // whole and the temporary hidden, with a suffix that no reader takes;
+    // the next save or load of that backup removes it. One of a save still
+    // under way (its process alive) is left alone.
+    void interruptedSave_data()
+    {
+        QTest::addColumn<bool>("nextIsSave");
+        QTest::newRow("then a save") << true;
+        QTest::newRow("then a load") << false;
+    }
+    void interruptedSave()
+    {
+        QFETCH(bool, nextIsSave);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("backup.qvn");
+        QVERIFY(writeFile(path, goldenExample()));
+        const QString underWay = ".backup.qvn.1-AbCdEf.saving"; // process 1 lives
+        QVERIFY(writeFile(dir.filePath(underWay), "another save"));
+
+        const FileFaults::Outcome outcome = FileFaults::inChild([&]() -> QByteArray {
+            TempoMapStore::setSaveInterruption([] { ::raise(SIGKILL); });
+            TempoMapStore store;
+            store.buildFromSlots(largeSlots());
+            store.saveToFile(path);
+            return "not interrupted";
+        });
+        QCOMPARE(outcome.signal, SIGKILL);
         QCOMPARE(readFile(path), goldenExample());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"backup.qvn"});
+        QStringList left = entries(dir.path());
+        left.removeAll("backup.qvn");
+        left.removeAll(underWay);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left[0].startsWith('.') && left[0].startsWith(".backup.qvn."), qPrintable(left[0]));
+        QVERIFY(QFileInfo(left[0]).suffix() != "qvn");
+        QCOMPARE(QDir(dir.path()).entryList({"*.qvn"}, QDir::Files | QDir::Hidden), QStringList{"backup.qvn"});
+        QCOMPARE(QFileInfo(dir.filePath(left[0])).size(), qint64(TempoMapStore::kHeaderSize + 4000));
+
+        TempoMapStore store;
+        if (nextIsSave) {
+            store.buildFromSlots(exampleSlots());
+            QVERIFY(store.saveToFile(path));
+        } else {
+            QVERIFY(store.loadFromFile(path));
+        }
+        QCOMPARE(entries(dir.path()), (QStringList{underWay, "backup.qvn"}));
+        QCOMPARE(readFile(path), goldenExample());
     }
 
     // A store read from the device can be built anew.

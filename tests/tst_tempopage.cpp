@@ -2,6 +2,7 @@
 // port service: space and buttons, Sync, Clear All, backups, the device's
 // maps and slot names in the rows.
 #include "support/DeviceTalk.h"
+#include "support/FileFaults.h"
 #include "support/FirmwareFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SentPages.h"
@@ -13,6 +14,7 @@
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferOutManager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -44,15 +48,26 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString kTooLarge =
+    QStringLiteral("The tempo maps do not fit into the QVN: please delete slots until they fit");
+const QString kReplaceQuestion = QStringLiteral(
+    "The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that are neither "
+    "synced nor saved.\n\nReplace the rows with the tempo maps of the Quavrint Sync? Cancel keeps the rows.");
+
 // Writes beyond `bytes` fail in this process, as on a full disk, until the
-// object goes.
+// object goes; SIGXFSZ does what it does by default (it would end the test).
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &mPrevious);
-        mPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        mPreviousHandler = std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit = mPrevious;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -88,7 +103,15 @@ class TempoPageTest : public QObject
     QPushButton* clearButton() const { return button("mClearBtn"); }
     QPushButton* loadFile() const { return button("mLoadButton"); }
     QPushButton* saveFile() const { return button("mSaveButton"); }
-    int bar() const { return mPage->findChild<QProgressBar*>("mProgressBar")->value(); }
+    QProgressBar* progressBar() const { return mPage->findChild<QProgressBar*>("mProgressBar"); }
+    int bar() const { return progressBar()->value(); }
+    QLabel* spaceNote() const { return mPage->findChild<QLabel*>("mSpaceNote"); }
+    bool barWarns() const
+    {
+        const QColor colour = progressBar()->palette().color(QPalette::Highlight);
+        return colour != QApplication::palette(progressBar()).color(QPalette::Highlight) && colour.red() > 150
+            && colour.green() < 60 && colour.blue() < 60;
+    }
     // Sync, Clear All, Save File.
     QList<bool> totalButtons() const { return {sync()->isEnabled(), clearButton()->isEnabled(), saveFile()->isEnabled()}; }
 
@@ -107,6 +130,19 @@ class TempoPageTest : public QObject
         return FirmwareFiles::write(mDir.path(), name, bytes);
     }
     void deviceSends(const DeviceMessages::Message& message) { mTalk->deviceSends(message); }
+    // The device's tempo maps, as they come after a connection.
+    void deviceSendsMaps(const QByteArray& image)
+    {
+        for (const auto& page : DeviceMessages::download(image))
+            for (const auto& message : page)
+                deviceSends(message);
+    }
+    // The same on the MIDI input thread, as the port service delivers them.
+    void deviceSendsMapsFromInput(const QByteArray& image)
+    {
+        std::thread input([this, image] { deviceSendsMaps(image); });
+        input.join();
+    }
     void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     QByteArray sentImage(int pages)
     {
@@ -167,6 +203,8 @@ private slots:
         }
     }
 
+    // Over the capacity the bar shows the true share in a warning colour
+    // and the note says why Sync is off; Clear All, Delete and Load stay.
     void space_data()
     {
         QTest::addColumn<QList<int>>("items"); // loaded into rows 1, 2, ... in turn
@@ -176,7 +214,8 @@ private slots:
         QTest::newRow("1024 items: 100 %") << QList<int>{1024} << 100 << true;
         QTest::newRow("1024 over three rows") << QList<int>{1000, 20, 4} << 100 << true;
         QTest::newRow("one item more") << QList<int>{1024, 1} << 100 << false;
-        QTest::newRow("too much keeps the last value") << QList<int>{100, 1000} << 9 << false;
+        QTest::newRow("1100 items: 107 %") << QList<int>{100, 1000} << 107 << false;
+        QTest::newRow("2048 items: 200 %") << QList<int>{1024, 1024} << 200 << false;
     }
     void space()
     {
@@ -186,12 +225,32 @@ private slots:
         for (int i = 0; i < items.size(); ++i)
             loadRow(i, items[i]);
         QCOMPARE(bar(), shown);
-        QCOMPARE(totalButtons(), (QList<bool>{fits, fits, fits}));
+        QCOMPARE(progressBar()->text(), QStringLiteral("%1%").arg(shown));
+        QCOMPARE(totalButtons(), (QList<bool>{fits, true, fits}));
         QVERIFY(loadFile()->isEnabled());
+        QCOMPARE(barWarns(), !fits);
+        QCOMPARE(spaceNote()->isVisible(), !fits);
+        QCOMPARE(spaceNote()->text(), fits ? QString() : kTooLarge);
 
         // Deleting rows until the total fits makes the set usable again.
         QTest::mouseClick(row(items.size() - 1)->findChild<QPushButton*>("mDeleteButton"), Qt::LeftButton);
         QCOMPARE(totalButtons().at(0), items.size() > 1);
+        QVERIFY(!barWarns());
+        QVERIFY(!spaceNote()->isVisible());
+        QVERIFY(bar() <= 100);
+    }
+
+    // Clear All empties a set too large as well.
+    void clearAllOverTheCapacity()
+    {
+        loadRow(0, 1000);
+        loadRow(1, 100);
+        mDialogs->answerQuestion(true);
+        QTest::mouseClick(clearButton(), Qt::LeftButton);
+        QCOMPARE(bar(), 0);
+        QVERIFY(!barWarns());
+        QVERIFY(!spaceNote()->isVisible());
+        QCOMPARE(totalButtons(), (QList<bool>{false, false, false}));
     }
 
     void connectionEnabling()
@@ -273,23 +332,44 @@ private slots:
         QCOMPARE(totalButtons(), (QList<bool>{true, true, true}));
     }
 
+    // A file that is no backup is refused with the reason; the rows stay.
     void unreadableBackupChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("unknown version") << QByteArray("QVN\x05", 4) + QByteArray(300, '\0');
-        QTest::newRow("shorter than its header") << TempoFiles::image(TempoFiles::nineSlots({})).left(100);
-        QTest::newRow("not a backup at all") << QByteArray("MThd");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown version") << QByteArray("QVN\x05", 4) + QByteArray(300, '\0')
+                                         << "Its version 5 is not known (1 and 2 are)";
+        QTest::newRow("shorter than its header")
+            << TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(1, "x")}})).left(100)
+            << "It is 100 bytes long, shorter than the 224-byte header of version 2";
+        QTest::newRow("not a backup at all") << QByteArray("MThd") << "It does not begin with the signature \"QVN\"";
+        QByteArray zeros(TempoMapStore::kHeaderSize, '\0');
+        zeros[3] = 2;
+        QTest::newRow("224 zeros with version 2") << zeros << "It does not begin with the signature \"QVN\"";
+        QTest::newRow("a FIFO") << QByteArray() << "Not a regular file but a named pipe (FIFO)";
     }
     void unreadableBackupChangesNothing()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         loadRow(1, 50, "kept");
         row(1)->setCountInAndLoop(0x85);
         const QVector<TempoSlotRecord> before = rows();
-        clickWithFile(loadFile(), backup("odd.qvn", bytes));
+        QString path = mDir.filePath("odd.qvn");
+        QFile::remove(path);
+        if (bytes.isEmpty())
+            QVERIFY(FileFaults::makeFifo(path));
+        else
+            path = backup("odd.qvn", bytes);
+        mDialogs->answerFile(path);
+        QTest::mouseClick(loadFile(), Qt::LeftButton);
         compareRows(before);
         QCOMPARE(bar(), 4);
-        QCOMPARE(mDialogs->texts(), QStringList());
+        QCOMPARE(mDialogs->texts(),
+                 QStringList{"The file is not a Quavrint Sync tempo map backup, or it is damaged\n\n" + path + ": "
+                             + reason});
+        QVERIFY(!mPage->openBackupFile(path));
+        QFile::remove(path);
     }
 
     void saveAndLoadAgain()
@@ -352,40 +432,53 @@ private slots:
                  written ? TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(2, "song")}})) : previous);
     }
 
+    // A save that fails says where and why, and leaves the old backup as
+    // it was; a file-size limit ends it with that message, not a signal.
     void saveErrors_data()
     {
         QTest::addColumn<QString>("where");
-        QTest::newRow("folder that does not exist") << "missing";
-        QTest::newRow("full disk") << "full";
-        QTest::newRow("read-only folder") << "read-only";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder that does not exist") << "missing" << systemReason(ENOENT);
+        QTest::newRow("file-size limit") << "full" << systemReason(EFBIG);
+        QTest::newRow("read-only folder") << "read-only" << systemReason(EACCES);
+        QTest::newRow("a FIFO") << "fifo" << "Not a regular file but a named pipe (FIFO)";
+        QTest::newRow("a folder") << "folder" << systemReason(EISDIR);
     }
     void saveErrors()
     {
         QFETCH(QString, where);
+        QFETCH(QString, reason);
         if (where == "read-only" && geteuid() == 0)
-            QSKIP("root writes into read-only folders");
+            QSKIP("root writes into read-only folders (the store's tests run that case as another user)");
         loadRow(0, 100);
         QTemporaryDir folder;
         const QByteArray previous = TempoFiles::image(TempoFiles::nineSlots({{4, rowRecord(1, "old")}}));
         QString path = folder.filePath("backup.qvn");
         if (where == "missing")
             path = folder.filePath("no such folder/backup.qvn");
+        else if (where == "fifo")
+            QVERIFY(FileFaults::makeFifo(path));
+        else if (where == "folder")
+            QVERIFY(QDir(folder.path()).mkdir("backup.qvn"));
         else
             FirmwareFiles::write(folder.path(), "backup.qvn", previous);
         {
             std::unique_ptr<FileSizeLimit> full(where == "full" ? new FileSizeLimit(64) : nullptr);
             if (where == "read-only") {
-                QFile::setPermissions(path, QFile::ReadOwner);
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
                 QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
             }
             clickWithFile(saveFile(), path);
             QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        QCOMPARE(mDialogs->texts(), QStringList{"The backup file could not be saved"});
-        if (where != "missing") {
+        QCOMPARE(mDialogs->texts(), QStringList{"The backup file could not be saved\n\n" + path + ": " + reason});
+        if (where == "full" || where == "read-only") {
             QCOMPARE(readFile(path), previous);
-            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"backup.qvn"});
+            QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"backup.qvn"});
         }
+        if (where == "fifo")
+            QVERIFY(FileFaults::isFifo(path));
     }
 
     void syncSendsTheRows()
@@ -432,28 +525,107 @@ private slots:
         QVERIFY(mTalk->bus->messages().empty());
     }
 
-    void deviceMapsFillTheRows()
+    // After a reconnect the device's maps replace the rows unasked only when
+    // the rows hold nothing that is neither on the device nor in a file, or
+    // hold what the device sends; otherwise the user is asked first, and
+    // Cancel, the default, keeps the rows.
+    void downloadAfterReconnect_data()
     {
-        loadRow(4, 9, "replaced");
-        row(7)->setCountInAndLoop(0x88);
-        connectDevice();
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("replace"); // the answer, when asked
+        QTest::newRow("untouched page") << "nothing" << false << false;
+        QTest::newRow("rows loaded: Cancel keeps them") << "loaded" << true << false;
+        QTest::newRow("rows loaded: OK replaces them") << "loaded" << true << true;
+        QTest::newRow("rows loaded and saved") << "saved" << false << false;
+        QTest::newRow("rows from a backup file") << "backup" << false << false;
+        QTest::newRow("rows cleared with Clear All") << "cleared" << false << false;
+        QTest::newRow("a count-in changed after the last download") << "count-in" << true << false;
+        QTest::newRow("rows as the device holds them") << "same" << false << false;
+    }
+    void downloadAfterReconnect()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, asked);
+        QFETCH(bool, replace);
         const auto onDevice = TempoFiles::nineSlots({{0, rowRecord(1, "Intro", false, 1)},
                                                      {2, rowRecord(400, "Concert", true, 4)},
                                                      {7, rowRecord(2, "Encore", true, 0)}});
         const QByteArray image = TempoFiles::image(onDevice);
         QVERIFY(image.size() > 1024);
-        // The download arrives on the MIDI input thread.
-        std::thread input([this, image] {
-            for (const auto& page : DeviceMessages::download(image))
-                for (const auto& message : page)
-                    deviceSends(message);
-        });
-        input.join();
-        QTRY_COMPARE(row(2)->tempoMap().size(), 400);
+        connectDevice();
+        if (before == "loaded" || before == "saved" || before == "cleared") {
+            loadRow(4, 9, "mine");
+            row(8)->setCountInAndLoop(0x88);
+        }
+        if (before == "saved")
+            clickWithFile(saveFile(), mDir.filePath("mine.qvn"));
+        if (before == "cleared") {
+            mDialogs->answerQuestion(true);
+            QTest::mouseClick(clearButton(), Qt::LeftButton);
+        }
+        if (before == "backup")
+            clickWithFile(loadFile(), backup("set.qvn", TempoFiles::image(TempoFiles::nineSlots(
+                                                           {{5, rowRecord(3, "From a file", true, 2)}}))));
+        if (before == "count-in") {
+            deviceSendsMapsFromInput(image);
+            QTRY_COMPARE(row(2)->tempoMap().size(), 400);
+            row(2)->setCountInAndLoop(0x86);
+        }
+        if (before == "same") {
+            loadRow(0, 1, "Intro");
+            row(0)->setCountInAndLoop(0x01);
+            loadRow(2, 400, "Concert");
+            row(2)->setCountInAndLoop(0x84);
+            loadRow(7, 2, "Encore");
+            row(7)->setCountInAndLoop(0x80);
+        }
+        const QVector<TempoSlotRecord> rowsBefore = rows();
+        const int textsBefore = mDialogs->texts().size();
+        if (asked)
+            mDialogs->answerQuestion(replace);
+        deviceSendsMapsFromInput(image);
+        if (asked)
+            QTRY_COMPARE(mDialogs->texts().size(), textsBefore + 1);
+        if (!asked || replace)
+            QTRY_COMPARE(row(2)->tempoMap().size(), 400);
+        QTest::qWait(20);
+
+        QCOMPARE(mDialogs->texts().mid(textsBefore), asked ? QStringList{kReplaceQuestion} : QStringList());
+        if (asked)
+            QCOMPARE(mDialogs->prompts().last().parent.data(), mPage);
+        if (asked && !replace) {
+            compareRows(rowsBefore);
+            return;
+        }
         compareRows(onDevice);
         QVERIFY(row(2)->isMarked());
         QCOMPARE(bar(), 39); // 403 items
         QCOMPARE(totalButtons(), (QList<bool>{true, true, true}));
+    }
+
+    // A second download while the question is open: OK takes what the
+    // device sent last, Cancel keeps the rows and asks no more for it.
+    void downloadWhileAsking_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void downloadWhileAsking()
+    {
+        QFETCH(bool, replace);
+        const QByteArray first = TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(5, "First")}}));
+        const QByteArray second = TempoFiles::image(TempoFiles::nineSlots({{1, rowRecord(7, "Second")}}));
+        connectDevice();
+        loadRow(4, 9, "mine");
+        const QVector<TempoSlotRecord> rowsBefore = rows();
+        mDialogs->answerQuestion(replace);
+        mDialogs->whileNextPromptIsOpen([&] { deviceSendsMaps(second); });
+        deviceSendsMaps(first);
+        QTest::qWait(20);
+        QCOMPARE(mDialogs->texts(), QStringList{kReplaceQuestion});
+        compareRows(replace ? TempoFiles::nineSlots({{1, rowRecord(7, "Second")}}) : rowsBefore);
     }
 
     void unreadableDeviceMapsChangeNothing()
@@ -462,9 +634,7 @@ private slots:
         const QVector<TempoSlotRecord> before = rows();
         QByteArray image = TempoFiles::image(TempoFiles::nineSlots({{0, rowRecord(2, "x")}}));
         image[3] = 7; // an unknown version
-        for (const auto& page : DeviceMessages::download(image))
-            for (const auto& message : page)
-                deviceSends(message);
+        deviceSendsMaps(image);
         QTest::qWait(20);
         compareRows(before);
         QCOMPARE(bar(), 9);

@@ -1,7 +1,10 @@
 // One slot row through the dialog seam: numbering, count-in and loop, MIDI
 // and backup files chosen or dropped, refusals, the usage bar and its name.
+#include "common/FileAccess.h"
 #include "support/Drops.h"
+#include "support/FileFaults.h"
 #include "support/FirmwareFiles.h"
+#include "support/MidiBytes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempoFiles.h"
 #include "tempo/TempoSlotWidget.h"
@@ -17,6 +20,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TempoMap)
 
@@ -35,6 +43,20 @@ bool hasRedText(const QImage& image)
         }
     return false;
 }
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A message box that refuses a file: its headline, then the file and why.
+QString refusal(const QString& headline, const QString& path, const QString& reason)
+{
+    return headline + "\n\n" + path + ": " + reason;
+}
+
+const QString kNoTempoMap = QStringLiteral("The file does not contain a tempo map");
+const QString kNotABackup = QStringLiteral("The file is not a Quavrint Sync tempo map backup, or it is damaged");
 
 bool hasDarkText(const QImage& image)
 {
@@ -182,11 +204,15 @@ private slots:
         QVERIFY(mRow->isLoop());
     }
 
-    void longNameIsElidedInTheMiddle()
+    // The bar shows a long name shortened in the middle; the slot keeps it
+    // whole, and an image takes its first 16 bytes, not the shortened text.
+    void longNameIsShownShortAndKeptWhole()
     {
         const QString base = QStringLiteral("A very long name of a song that goes on and on and on - final mix");
-        load(write(base + ".mid", TempoFiles::midiOfItems(1)));
-        const QString shown = mRow->slotName();
+        load(write(base + ".live.mid", TempoFiles::midiOfItems(1)));
+        QCOMPARE(mRow->slotName(), base);
+        QCOMPARE(TempoMapStore::nameField(mRow->slotName()), QByteArray("A very long name"));
+        const QString shown = mRow->shownName();
         QVERIFY(shown.contains(QChar(0x2026)));
         QVERIFY(shown.startsWith("A very"));
         QVERIFY(shown.endsWith("mix"));
@@ -194,28 +220,58 @@ private slots:
         QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(shown) <= bar()->width() - 6);
     }
 
+    // The refusal says why: no MIDI file, a MIDI file without a tempo map,
+    // or a file that cannot be read (with the system's reason). A FIFO is
+    // not opened, so nothing waits for a writer.
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("text") << "notes.txt" << QByteArray("not a MIDI file");
-        QTest::newRow("damaged MIDI") << "broken.mid" << TempoFiles::midiOfItems(1).left(20);
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text") << "notes.txt" << QByteArray("not a MIDI file") << "It is not a Standard MIDI File";
+        QTest::newRow("damaged MIDI") << "broken.mid" << TempoFiles::midiOfItems(1).left(20)
+                                      << "It is a damaged MIDI file";
         QTest::newRow("backup named QVN in capitals")
             << "backup.QVN"
-            << TempoFiles::image(TempoFiles::nineSlots({{0, TempoFiles::record(TempoFiles::fullItems(1), "x")}}));
+            << TempoFiles::image(TempoFiles::nineSlots({{0, TempoFiles::record(TempoFiles::fullItems(1), "x")}}))
+            << "It is not a Standard MIDI File";
+        QTest::newRow("MIDI without a tempo map")
+            << "notes.mid"
+            << MidiBytes::file(0, 480, {MidiBytes::noteOn(0, 60) + MidiBytes::noteOn(10, 62)})
+            << "The MIDI file holds no tempo map: its first track has no tempo, time-signature or end-of-track event";
+        QTest::newRow("a FIFO") << "fifo.mid" << QByteArray() << "Not a regular file but a named pipe (FIFO)";
+        QTest::newRow("a FIFO named as a backup") << "fifo.qvn" << QByteArray()
+                                                  << "Not a regular file but a named pipe (FIFO)";
+        QTest::newRow("a folder") << "folder.mid" << QByteArray() << systemReason(EISDIR);
+        QTest::newRow("a file that is gone") << "gone.mid" << QByteArray() << systemReason(ENOENT);
+        QTest::newRow("no right to read it") << "locked.mid" << TempoFiles::midiOfItems(2) << systemReason(EACCES);
     }
     void refusedFiles()
     {
         QFETCH(QString, fileName);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = mDir.filePath(fileName);
+        if (fileName.startsWith("fifo"))
+            QVERIFY(FileFaults::makeFifo(path));
+        else if (fileName == "folder.mid")
+            QVERIFY(QDir(mDir.path()).mkpath(fileName));
+        else if (fileName != "gone.mid")
+            write(fileName, bytes);
+        if (fileName == "locked.mid") {
+            if (geteuid() == 0)
+                QSKIP("root reads files without read permission");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
         load(write("before.mid", TempoFiles::midiOfItems(1)));
         QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
-        load(write(fileName, bytes));
-        QCOMPARE(mDialogs->texts(), QStringList{"The file does not contain a tempo map"});
+        load(path);
+        QCOMPARE(mDialogs->texts(), QStringList{refusal(kNoTempoMap, path, reason)});
         QCOMPARE(mDialogs->prompts().last().parent.data(), mRow);
         QCOMPARE(loaded.size(), 0);
         QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(1));
         QCOMPARE(mRow->slotName(), QStringLiteral("before"));
+        QFile::remove(path);
     }
 
     void cancelledDialogChangesNothing()
@@ -257,27 +313,37 @@ private slots:
         QVERIFY(!mRow->isLoop());
     }
 
+    // A backup without a filled slot is announced and changes nothing; one
+    // that is no backup is refused with the reason.
     void backupsThatGiveNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("announced");
+        QTest::addColumn<QString>("reason"); // empty: no message
         QByteArray headerOnly = TempoFiles::image(
             TempoFiles::nineSlots({{0, TempoFiles::record(TempoFiles::fullItems(1), "x")}}));
         headerOnly = headerOnly.left(TempoMapStore::kHeaderSize);
-        headerOnly[10] = 0; // slot 1's length: no slot holds items
-        QTest::newRow("no filled slot: announced") << headerOnly << 1;
-        QTest::newRow("unknown version: silent") << QByteArray("QVN\x07 and then some", 18) << 0;
-        QTest::newRow("slot beyond the data: silent") << headerOnly.left(10) + QByteArray("\x40\x00", 2)
-                                                             + headerOnly.mid(12) << 0;
+        headerOnly[4] = char(TempoMapStore::kHeaderSize); // total length: the header alone
+        headerOnly[10] = 0;                                // slot 1's length: no slot holds items
+        QTest::newRow("no filled slot: announced") << headerOnly << 1 << "";
+        QTest::newRow("unknown version") << QByteArray("QVN\x07 and then some", 18) << 0
+                                         << "Its version 7 is not known (1 and 2 are)";
+        QByteArray beyond = headerOnly;
+        beyond[10] = 0x40; // slot 1 holds 64 bytes of a data area of none
+        QTest::newRow("slot beyond the data") << beyond << 0 << "Slot 1 lies outside the data area (bytes 0 to 64 of 0)";
+        QTest::newRow("no signature") << QByteArray(headerOnly).replace(0, 3, "XYZ") << 0
+                                      << "It does not begin with the signature \"QVN\"";
     }
     void backupsThatGiveNothing()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, announced);
+        QFETCH(QString, reason);
         load(write("before.mid", TempoFiles::midiOfItems(1)));
         QSignalSpy loaded(mRow, &TempoSlotWidget::sigTempoMapLoaded);
-        load(write("odd.qvn", bytes));
-        QVERIFY(mDialogs->texts().isEmpty());
+        const QString path = write("odd.qvn", bytes);
+        load(path);
+        QCOMPARE(mDialogs->texts(), reason.isEmpty() ? QStringList() : QStringList{refusal(kNotABackup, path, reason)});
         QCOMPARE(loaded.size(), announced);
         QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(1));
         QCOMPARE(mRow->slotName(), QStringLiteral("before"));
@@ -301,6 +367,29 @@ private slots:
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(3));
         QCOMPARE(mRow->slotName(), QStringLiteral("three"));
+    }
+
+    // A dropped file whose name is no UTF-8 arrives percent-encoded byte for
+    // byte; it opens, and its name keeps what Latin-1 can hold.
+    void dropOfANameThatIsNoUtf8()
+    {
+        const QByteArray name = QFile::encodeName(mDir.path()) + "/caf\xe9 s\xffong.mid";
+        const QByteArray bytes = TempoFiles::midiOfItems(2);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mRow, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mRow, &drop);
+        ::unlink(name.constData());
+        QVERIFY(mDialogs->texts().isEmpty());
+        QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(2));
+        QCOMPARE(mRow->slotName(), FileAccess::decodeName("caf\xe9 s\xffong"));
+        QCOMPARE(TempoMapStore::nameField(mRow->slotName()), QByteArray("caf? s?ong\0\0\0\0\0\0", 16));
     }
 
     void dragsThatAreNoFiles()

@@ -45,6 +45,33 @@
     </message>
 </context>
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>Not a regular file but a named pipe (FIFO)</source>
+        <translation>Keine reguläre Datei, sondern eine benannte Pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>Not a regular file but a device</source>
+        <translation>Keine reguläre Datei, sondern ein Gerät</translation>
+    </message>
+    <message>
+        <source>Not a regular file but a socket</source>
+        <translation>Keine reguläre Datei, sondern ein Socket</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>A symbolic link to a file that does not exist</source>
+        <translation>Eine symbolische Verknüpfung auf eine Datei, die es nicht gibt</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Ist ein Ordner</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareWidget</name>
     <message>
         <source>Open Firmware File</source>
@@ -98,6 +125,17 @@ Das kann einige Minuten dauern.
     <message>
         <source>Update</source>
         <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>MidiFileIn</name>
+    <message>
+        <source>It is not a Standard MIDI File</source>
+        <translation>Sie ist keine Standard-MIDI-Datei</translation>
+    </message>
+    <message>
+        <source>It is a damaged MIDI file</source>
+        <translation>Sie ist eine beschädigte MIDI-Datei</translation>
     </message>
 </context>
 <context>
@@ -224,9 +262,63 @@ Version des Desktop-Laders : %3</translation>
         <translation>quavrint-sync: das Debug-Protokoll kann nicht nach %1 geschrieben werden
 </translation>
     </message>
+</context>
+<context>
+    <name>TempoConversion</name>
     <message>
-        <source>%1 is not a Quavrint Sync tempo map backup that can be read</source>
-        <translation>%1 ist keine lesbare Tempo-Map-Sicherung des Quavrint Sync</translation>
+        <source>The MIDI file holds no tempo map: its first track has no tempo, time-signature or end-of-track event</source>
+        <translation>Die MIDI-Datei enthält keine Tempo-Map: ihre erste Spur hat kein Tempo-, Taktart- oder Spurende-Ereignis</translation>
+    </message>
+</context>
+<context>
+    <name>TempoMapStore</name>
+    <message>
+        <source>The file is not a Quavrint Sync tempo map backup, or it is damaged</source>
+        <translation>Die Datei ist keine Tempo-Map-Sicherung des Quavrint Sync, oder sie ist beschädigt</translation>
+    </message>
+    <message>
+        <source>There is no tempo map to save</source>
+        <translation>Es gibt keine Tempo-Map zu speichern</translation>
+    </message>
+    <message>
+        <source>It does not begin with the signature &quot;QVN&quot;</source>
+        <translation>Sie beginnt nicht mit der Kennung &quot;QVN&quot;</translation>
+    </message>
+    <message>
+        <source>It is %1 bytes long, too short for an image</source>
+        <translation>Sie ist %1 Bytes lang, zu kurz für ein Abbild</translation>
+    </message>
+    <message>
+        <source>Its version %1 is not known (1 and 2 are)</source>
+        <translation>Ihre Version %1 ist unbekannt (bekannt sind 1 und 2)</translation>
+    </message>
+    <message>
+        <source>It is %1 bytes long, shorter than the %2-byte header of version %3</source>
+        <translation>Sie ist %1 Bytes lang, kürzer als der %2 Bytes lange Kopf der Version %3</translation>
+    </message>
+    <message>
+        <source>It is %1 bytes long, far more than an image holds</source>
+        <translation>Sie ist %1 Bytes lang, weit mehr als ein Abbild fasst</translation>
+    </message>
+    <message>
+        <source>Its length field says %1 bytes, but the file has %2</source>
+        <translation>Ihr Längenfeld nennt %1 Bytes, die Datei hat aber %2</translation>
+    </message>
+    <message>
+        <source>Slot %1 holds %2 bytes, which are no whole tempo-map items</source>
+        <translation>Slot %1 umfasst %2 Bytes, das sind keine ganzen Tempo-Map-Einträge</translation>
+    </message>
+    <message>
+        <source>Slot %1 lies outside the data area (bytes %2 to %3 of %4)</source>
+        <translation>Slot %1 liegt außerhalb des Datenbereichs (Bytes %2 bis %3 von %4)</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>Die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>No image was received</source>
+        <translation>Es wurde kein Abbild empfangen</translation>
     </message>
 </context>
 <context>
@@ -475,6 +567,14 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>The backup file could not be saved</source>
         <translation>Die Sicherungsdatei konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that are neither synced nor saved.
+
+Replace the rows with the tempo maps of the Quavrint Sync? Cancel keeps the rows.</source>
+        <translation>Die Tempo-Maps des Quavrint Sync weichen von den Zeilen dieser Seite ab, deren Änderungen weder synchronisiert noch gespeichert sind.
+
+Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen? Abbrechen behält die Zeilen.</translation>
     </message>
 </context>
 <context>

@@ -11,13 +11,17 @@ QString program()
     return qEnvironmentVariable("QVN_BIN_DIR") + QStringLiteral("/tools/qvn/qvn");
 }
 
-QvnRun run(const QStringList& arguments, const Options& options)
+namespace {
+
+QvnRun start(const QString& executable, const QStringList& arguments, const Options& options)
 {
     QvnRun result;
     QProcess process;
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
-    process.start(program(), arguments);
+    if (options.childSetup)
+        process.setChildProcessModifier(options.childSetup);
+    process.start(executable, arguments);
     if (!process.waitForStarted(options.timeoutMs))
         return result;
     if (!process.waitForFinished(options.timeoutMs)) {
@@ -27,8 +31,29 @@ QvnRun run(const QStringList& arguments, const Options& options)
         result.exitCode = process.exitCode();
     }
     result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.rawErr = process.readAllStandardError();
+    result.err = QString::fromUtf8(result.rawErr);
     return result;
+}
+
+} // namespace
+
+QvnRun run(const QStringList& arguments, const Options& options)
+{
+    return start(program(), arguments, options);
+}
+
+QvnRun runRaw(const QList<QByteArray>& arguments, const Options& options)
+{
+    // QProcess passes arguments as UTF-8; the shell's printf makes any bytes.
+    QByteArray script = "exec \"$0\"";
+    for (const QByteArray& argument : arguments) {
+        QByteArray octal;
+        for (const char byte : argument)
+            octal += '\\' + QByteArray::number(int(static_cast<unsigned char>(byte)), 8);
+        script += " \"$(printf '" + octal + "')\"";
+    }
+    return start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script), program()}, options);
 }
 
 QStringList lines(const QString& text)

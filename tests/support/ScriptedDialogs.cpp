@@ -30,6 +30,12 @@ void ScriptedDialogs::answerFile(const QString& path)
     mAnswers.push_back(answer);
 }
 
+void ScriptedDialogs::whileNextPromptIsOpen(std::function<void()> action)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mWhileOpen = std::move(action);
+}
+
 QList<Dialogs::Prompt> ScriptedDialogs::prompts() const
 {
     std::lock_guard<std::mutex> guard(mLock);
@@ -63,9 +69,11 @@ Dialogs::Answer ScriptedDialogs::answer(const Dialogs::Prompt& prompt)
 {
     Dialogs::Answer answer;
     bool unscripted = false;
+    std::function<void()> whileOpen;
     {
         std::lock_guard<std::mutex> guard(mLock);
         mPrompts << prompt;
+        std::swap(whileOpen, mWhileOpen);
         if (prompt.kind == Dialogs::Kind::Information) {
             answer.accepted = true;
         } else if (mAnswers.empty()) {
@@ -79,6 +87,8 @@ Dialogs::Answer ScriptedDialogs::answer(const Dialogs::Prompt& prompt)
         const QByteArray what = (prompt.text.isEmpty() ? prompt.caption : prompt.text).toUtf8();
         QTest::qFail(("unscripted prompt: " + what).constData(), __FILE__, __LINE__);
     }
+    if (whileOpen)
+        whileOpen();
     QCoreApplication::processEvents();
     return answer;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 // Answers the program's message boxes and file dialogs in tests and records
@@ -22,6 +23,9 @@ public:
     void answerQuestion(bool ok);
     // A null or empty path cancels the dialog.
     void answerFile(const QString& path);
+    // Runs `action` while the next prompt is open, as events that arrive
+    // meanwhile would run under a real modal box.
+    void whileNextPromptIsOpen(std::function<void()> action);
 
     QList<Dialogs::Prompt> prompts() const;
     // The texts of the message boxes, in order.
@@ -34,6 +38,7 @@ public:
 private:
     mutable std::mutex mLock;
     std::deque<Dialogs::Answer> mAnswers;
+    std::function<void()> mWhileOpen;
     QList<Dialogs::Prompt> mPrompts;
     Dialogs::Handler* mPrevious;
 };

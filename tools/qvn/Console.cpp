@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "common/FileAccess.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -9,14 +11,18 @@ namespace {
 
 bool sLineOpen = false; // a progress bar is drawn on stderr's current line
 
-void write(std::FILE* stream, const QString& text)
+void write(std::FILE* stream, const QByteArray& bytes)
 {
     if (stream == stderr)
         std::fflush(stdout);
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     if (stream == stderr)
         std::fflush(stderr);
+}
+
+void write(std::FILE* stream, const QString& text)
+{
+    write(stream, text.toUtf8());
 }
 
 } // namespace
@@ -39,7 +45,8 @@ void err(const QString& line)
 
 void err(const QString& path, const QString& message)
 {
-    err(QStringLiteral("%1: %2").arg(path, message));
+    endProgress();
+    write(stderr, FileAccess::encodeName(path) + ": " + message.toUtf8() + '\n');
 }
 
 void errProgress(const QString& text)

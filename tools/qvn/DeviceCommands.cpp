@@ -227,10 +227,9 @@ int backup(const QStringList& arguments)
         Console::err(QStringLiteral("The Quavrint Sync holds no tempo maps: nothing was written"));
         return ExitFailed;
     }
-    TempoMapStore store;
-    store.buildFromSlots(rows);
-    if (!store.saveToFile(output)) {
-        Console::err(output, QStringLiteral("The backup file cannot be written"));
+    const QString notWritten = SlotSource::saveBackup(rows, output);
+    if (!notWritten.isEmpty()) {
+        Console::err(output, notWritten);
         return ExitBadInput;
     }
     Console::err(output, QStringLiteral("%1 of 9 slots from the Quavrint Sync, %2 bytes of tempo maps")

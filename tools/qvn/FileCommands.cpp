@@ -49,9 +49,10 @@ int convert(const QStringList& arguments)
     if (!problem.isEmpty())
         return fileError(path, problem);
     SlotSource::Content content;
-    const SlotSource::Result result = SlotSource::fromMidiFile(path, content);
+    QString reason;
+    const SlotSource::Result result = SlotSource::fromMidiFile(path, content, reason);
     if (result != SlotSource::Result::Loaded)
-        return fileError(path, SlotSource::message(result));
+        return fileError(path, SlotSource::message(result, reason));
 
     if (parser.json()) {
         StoredSlot named;
@@ -134,9 +135,10 @@ int pack(const QStringList& arguments)
         if (!problem.isEmpty())
             return fileError(path, problem);
         SlotSource::Content content;
-        const SlotSource::Result result = SlotSource::fromFile(path, content);
+        QString reason;
+        const SlotSource::Result result = SlotSource::fromFile(path, content, reason);
         if (result != SlotSource::Result::Loaded)
-            return fileError(path, SlotSource::message(result));
+            return fileError(path, SlotSource::message(result, reason));
         records[slot - 1].items = content.items;
         records[slot - 1].name = content.name;
         filled[slot - 1] = true;
@@ -170,10 +172,9 @@ int pack(const QStringList& arguments)
     }
     const int bytes = SlotSource::bytesOf(records);
 
-    TempoMapStore store;
-    store.buildFromSlots(records);
-    if (!store.saveToFile(output))
-        return fileError(output, QStringLiteral("The backup file cannot be written"));
+    const QString notWritten = SlotSource::saveBackup(records, output);
+    if (!notWritten.isEmpty())
+        return fileError(output, notWritten);
     Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
                              .arg(SlotSource::filledOf(records))
                              .arg(bytes)

@@ -1,5 +1,6 @@
 #include "SlotSource.h"
 
+#include "common/FileAccess.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoConversion.h"
 #include "tempo/TempoMapStore.h"
@@ -14,25 +15,28 @@ QByteArray nameOf(const QString& path)
     return TempoMapStore::nameField(QFileInfo(path).baseName());
 }
 
-Result fromMidiFile(const QString& path, Content& content)
+Result fromMidiFile(const QString& path, Content& content, QString& reason)
 {
     TempoMap map;
-    if (!TempoConversion::mapFromFile(path, map))
+    if (!TempoConversion::mapFromFile(path, map, nullptr, &reason))
         return Result::NoTempoMap;
     content.items = map;
     content.name = nameOf(path);
     return Result::Loaded;
 }
 
-Result fromFile(const QString& path, Content& content)
+Result fromFile(const QString& path, Content& content, QString& reason)
 {
-    if (probeMidiFile(path))
-        return fromMidiFile(path, content);
-    if (QFileInfo(path).suffix() != QLatin1String("qvn"))
+    MidiFileIn::Failure failure = MidiFileIn::Failure::None;
+    if (probeMidiFile(path, &failure, &reason))
+        return fromMidiFile(path, content, reason);
+    if (failure == MidiFileIn::Failure::Unreadable || QFileInfo(path).suffix() != QLatin1String("qvn"))
         return Result::NoTempoMap;
     TempoMapStore store;
-    if (!store.loadFromFile(path))
+    if (!store.loadFromFile(path)) {
+        reason = store.errorString();
         return Result::UnreadableBackup;
+    }
     for (const StoredSlot& slot : store.storedSlots()) {
         if (slot.items.isEmpty())
             continue;
@@ -40,6 +44,7 @@ Result fromFile(const QString& path, Content& content)
         content.name = TempoMapStore::nameField(slot.nameText());
         return Result::Loaded;
     }
+    reason.clear();
     return Result::EmptyBackup;
 }
 
@@ -86,14 +91,7 @@ QString capacityProblem(const QVector<TempoSlotRecord>& rows)
 
 QString accessProblem(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("No such file");
-    if (info.isDir())
-        return QStringLiteral("The path is a folder, not a file");
-    if (!info.isReadable())
-        return QStringLiteral("The file cannot be read");
-    return QString();
+    return FileAccess::readProblem(path);
 }
 
 QString loadBackup(const QString& path, TempoMapStore& store)
@@ -101,22 +99,35 @@ QString loadBackup(const QString& path, TempoMapStore& store)
     const QString problem = accessProblem(path);
     if (!problem.isEmpty())
         return problem;
-    return store.loadFromFile(path) ? QString() : message(Result::UnreadableBackup);
+    return store.loadFromFile(path) ? QString() : message(Result::UnreadableBackup, store.errorString());
 }
 
-QString message(Result result)
+QString saveBackup(const QVector<TempoSlotRecord>& rows, const QString& path)
 {
+    TempoMapStore store;
+    store.buildFromSlots(rows);
+    if (store.saveToFile(path))
+        return QString();
+    return QStringLiteral("The backup file cannot be written: %1").arg(store.errorString());
+}
+
+QString message(Result result, const QString& reason)
+{
+    QString text;
     switch (result) {
     case Result::Loaded:
         break;
     case Result::NoTempoMap:
-        return QStringLiteral("The file does not contain a tempo map");
+        text = QStringLiteral("The file does not contain a tempo map");
+        break;
     case Result::UnreadableBackup:
-        return QStringLiteral("The file is not a Quavrint Sync tempo map backup, or it is damaged");
+        text = TempoMapStore::notABackupText();
+        break;
     case Result::EmptyBackup:
-        return QStringLiteral("The backup file holds no tempo map");
+        text = QStringLiteral("The backup file holds no tempo map");
+        break;
     }
-    return QString();
+    return reason.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, reason);
 }
 
 } // namespace SlotSource

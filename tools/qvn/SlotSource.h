@@ -27,8 +27,10 @@ enum class Result {
     EmptyBackup,      // a backup file whose slots are all empty
 };
 
-Result fromMidiFile(const QString& path, Content& content);
-Result fromFile(const QString& path, Content& content);
+// On a result other than Loaded, `reason` says why (the system's reason
+// when the file could not be read).
+Result fromMidiFile(const QString& path, Content& content, QString& reason);
+Result fromFile(const QString& path, Content& content, QString& reason);
 
 // The name a MIDI file gives its slot: the base name up to the first dot.
 QByteArray nameOf(const QString& path);
@@ -45,10 +47,13 @@ QString capacityProblem(const QVector<TempoSlotRecord>& rows);
 
 // Loads a backup file into `store`; why not, when it cannot be (empty when it could).
 QString loadBackup(const QString& path, TempoMapStore& store);
+// Writes the rows to a backup file; why not, when it cannot be (empty when it could).
+QString saveBackup(const QVector<TempoSlotRecord>& rows, const QString& path);
 
-// Why `path` cannot be read at all ("No such file", ...); empty when it can.
+// Why `path` cannot be read as a file ("No such file or directory", a FIFO,
+// ...); empty when it can.
 QString accessProblem(const QString& path);
-// The message for a result other than Loaded.
-QString message(Result result);
+// The message for a result other than Loaded, with its reason when there is one.
+QString message(Result result, const QString& reason = QString());
 
 } // namespace SlotSource

@@ -14,6 +14,24 @@ QString counted(int count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
+// A name as it can go to a terminal: control characters (C0, DEL, C1) as
+// \xHH, a backslash and a quote escaped, so that a name from a file cannot
+// steer the terminal and reads back unambiguously.
+QString printable(const QString& name)
+{
+    QString text;
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0))
+            text += QString::asprintf("\\x%02X", unsigned(unit));
+        else if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            text += QLatin1Char('\\') + c;
+        else
+            text += c;
+    }
+    return text;
+}
+
 } // namespace
 
 QString run(TempoMapItem item)
@@ -52,14 +70,15 @@ QStringList slotLines(int version, const QVector<StoredSlot>& stored)
     lines << QStringLiteral("version %1").arg(version);
     for (int i = 0; i < stored.size(); ++i) {
         const StoredSlot& slot = stored[i];
-        QString line = QStringLiteral("slot %1 \"%2\"").arg(i + 1).arg(slot.nameText());
+        QString line = QStringLiteral("slot %1 \"%2\"").arg(i + 1).arg(printable(slot.nameText()));
         if (slot.hasFlags)
             line += QStringLiteral(" count-in %1 loop %2").arg(slot.countIn).arg(slot.loop ? "on" : "off");
         if (slot.items.isEmpty())
             line += QStringLiteral(" (no tempo map)");
         else
             line += QStringLiteral(" (%1, %2)")
-                        .arg(counted(slot.items.size(), "run", "runs"), counted(int(TempoMapDuration(slot.items).bars()), "bar", "bars"));
+                        .arg(counted(slot.items.size(), "run", "runs"),
+                             counted(int(TempoMapDuration(slot.items).bars()), "bar", "bars"));
         lines << line;
         for (const QString& runLine : runs(slot.items))
             lines << QStringLiteral("  ") + runLine;
