@@ -599,7 +599,7 @@ private slots:
 
         const QvnRun converted = QvnProcess::runRaw({"convert", song});
         QCOMPARE(converted.exitCode, 0);
-        QCOMPARE(QvnProcess::lines(converted.out), QStringList{"4 bars 4/4 120.00 BPM"});
+        QCOMPARE(QvnProcess::lines(converted.out), (QStringList{"4 bars 4/4 120.00 BPM", "4 bars, 0:08.0"}));
 
         const QvnRun packed = QvnProcess::runRaw({"pack", "-o", out, "2=" + song});
         QCOMPARE(packed.exitCode, 0);
