@@ -1,6 +1,7 @@
 // A slot's tempo-map view on the page: opened from a row, its totals, table
 // and plot for a known file, following its row until the row is emptied;
 // the rows' and the bars' tool tips.
+#include "common/Palettes.h"
 #include "support/Drops.h"
 #include "support/FirmwareFiles.h"
 #include "support/MidiBytes.h"
@@ -63,17 +64,6 @@ int pixelsNear(const QImage& image, const QColor& colour)
                 ++count;
         }
     return count;
-}
-
-// What the plot draws with: a dark base, light text, a blue highlight.
-QPalette darkPalette()
-{
-    QPalette dark;
-    for (const auto& [role, colour] : {std::pair{QPalette::Base, QColor(30, 30, 32)},
-                                       std::pair{QPalette::Text, QColor(230, 230, 230)},
-                                       std::pair{QPalette::Highlight, QColor(64, 160, 255)}})
-        dark.setColor(role, colour);
-    return dark;
 }
 
 } // namespace
@@ -334,7 +324,7 @@ private slots:
         TempoSlotView* view = openByDoubleClick(0);
         QVERIFY(view);
         if (dark)
-            view->setPalette(darkPalette());
+            view->setPalette(Palettes::dark());
         auto* plot = view->findChild<TempoPlot*>();
         plot->resize(600, 240);
         const QImage image = plot->grab().toImage();
