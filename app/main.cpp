@@ -2,6 +2,7 @@
 #include "app/StartupOptions.h"
 #include "app/Translations.h"
 #include "app/applicationClass.h"
+#include "common/FileAccess.h"
 #include "common/Log.h"
 #include "common/Version.h"
 
@@ -69,7 +70,7 @@ int main(int argc, char* argv[])
         setNames();
         Translations::install(QLocale::system());
         StartupOptions options;
-        const int status = answerInText(options, options.parse(QCoreApplication::arguments()));
+        const int status = answerInText(options, options.parse(FileAccess::commandLine(argc, argv)));
         if (status >= 0)
             return status;
     }
@@ -81,7 +82,7 @@ int main(int argc, char* argv[])
         QGuiApplication::setDesktopFileName(QStringLiteral("com.harlund.QuavrintSync"));
         Translations::install(QLocale::system());
         StartupOptions options;
-        const int status = answerInText(options, options.parse(QCoreApplication::arguments()));
+        const int status = answerInText(options, options.parse(FileAccess::commandLine(argc, argv)));
         if (status >= 0)
             return status;
         setUpLog(options.verbose());

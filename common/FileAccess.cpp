@@ -278,6 +278,14 @@ QString decodeName(const QByteArray& bytes)
     return out;
 }
 
+QStringList commandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decodeName(QByteArray(argv[i]));
+    return arguments;
+}
+
 bool exists(const QString& path)
 {
     struct stat info;
@@ -412,6 +420,11 @@ QByteArray encodeName(const QString& name)
 QString decodeName(const QByteArray& bytes)
 {
     return QFile::decodeName(bytes);
+}
+
+QStringList commandLine(int, char**)
+{
+    return QCoreApplication::arguments();
 }
 
 bool exists(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,12 @@ QByteArray encodeName(const QString& name);
 QString decodeName(const QByteArray& bytes);
 // A name for messages: native separators, bytes that are no UTF-8 as U+FFFD.
 QString displayName(const QString& name);
+
+// The program's arguments, its name first. On Unix they are the bytes the
+// shell passed, decoded as above, so that a file name that is no UTF-8 opens
+// as given (QCoreApplication::arguments() would replace such bytes). Call it
+// after the application object took its own options out of argv.
+QStringList commandLine(int argc, char** argv);
 
 bool exists(const QString& path);
 // Why `path` cannot be read as a regular file; empty when it can.

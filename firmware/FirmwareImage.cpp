@@ -1,5 +1,7 @@
 #include "firmware/FirmwareImage.h"
 
+#include "common/FileAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +10,7 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace FirmwareImage {
@@ -43,33 +43,20 @@ struct Texts
     Q_DECLARE_TR_FUNCTIONS(FirmwareImage)
 };
 
-// Opens `path` for reading when it is a regular file. A pipe is looked at
-// without waiting for a writer and never read: reading one would block until
-// another program writes to it.
+// Opens `path` for reading when it is a regular file; a pipe or a device is
+// never opened for reading (a pipe would block until another program writes).
 Verdict openRegularFile(const QString& path, QFile& file)
 {
+    if (FileAccess::openForReading(file, path))
+        return Verdict::Accepted;
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Verdict::CannotOpen;
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return Verdict::NotAFile;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Verdict::CannotOpen;
-    }
+    const bool other = ::stat(FileAccess::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
 #else
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return Verdict::NotAFile;
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Verdict::CannotOpen;
+    const bool other = info.exists() && !info.isFile();
 #endif
-    return Verdict::Accepted;
+    return other ? Verdict::NotAFile : Verdict::CannotOpen;
 }
 
 } // namespace

@@ -47,17 +47,11 @@ MidiFileIn::MidiFileIn(const QString& path)
         mFailure = Failure::Unreadable;
         return;
     }
-    if (mFile.size() > 0) {
-        mBytes = mFile.map(0, mFile.size());
-        if (mBytes)
-            mSize = mFile.size();
-        else
-            mOwnedBytes = mFile.readAll();
-    }
-    if (!mBytes) {
-        mBytes = reinterpret_cast<const std::uint8_t*>(mOwnedBytes.constData());
-        mSize = mOwnedBytes.size();
-    }
+    // Read, not mapped: another program may cut the file while it is read,
+    // and touching a mapped page beyond its new end ends the process.
+    mOwnedBytes = mFile.readAll();
+    mBytes = reinterpret_cast<const std::uint8_t*>(mOwnedBytes.constData());
+    mSize = mOwnedBytes.size();
     open();
 }
 

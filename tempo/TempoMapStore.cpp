@@ -210,21 +210,20 @@ bool TempoMapStore::loadFromFile(const QString& path)
     mError.clear();
     // What a killed save left beside it goes first, unread.
     FileAccess::removeLeftovers(path);
-    auto file = std::make_unique<QFile>();
+    QFile file;
     QString reason;
-    if (!FileAccess::openForReading(*file, path, &reason))
+    if (!FileAccess::openForReading(file, path, &reason))
         return fail(reason);
-    if (file->size() == 0)
+    if (file.size() == 0)
         return fail(tr("The file is empty"));
-    const std::uint8_t* image = file->map(0, file->size());
-    if (!image)
-        return fail(file->errorString());
-    if (!takeImage(image, file->size(), true))
-        return false;
-    mMappedData = image + layoutOf(std::uint8_t(mVersion)).headerSize;
-    mBackupFile = std::move(file);
-    mHasData = true;
-    return true;
+    if (file.size() > kMaxBackupBytes)
+        return fail(tr("It is %1 bytes long, far more than an image holds").arg(file.size()));
+    // Read, not mapped: another program may cut the file while it is held,
+    // and touching a mapped page beyond its new end ends the process.
+    const QByteArray image = file.read(kMaxBackupBytes + 1);
+    if (image.isEmpty() && file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    return takeData(reinterpret_cast<const std::uint8_t*>(image.constData()), image.size(), true);
 }
 
 bool TempoMapStore::loadFromReceived(const std::uint8_t* bytes, int length)
@@ -233,18 +232,21 @@ bool TempoMapStore::loadFromReceived(const std::uint8_t* bytes, int length)
     mError.clear();
     if (!bytes)
         return fail(tr("No image was received"));
-    if (!takeImage(bytes, length, false))
+    return takeData(bytes, length, false);
+}
+
+bool TempoMapStore::takeData(const std::uint8_t* image, qint64 length, bool backupFile)
+{
+    if (!takeImage(image, length, backupFile))
         return false;
     const int headerSize = layoutOf(std::uint8_t(mVersion)).headerSize;
-    mOwnData = QByteArray(reinterpret_cast<const char*>(bytes) + headerSize, length - headerSize);
+    mOwnData = QByteArray(reinterpret_cast<const char*>(image) + headerSize, int(length - headerSize));
     mHasData = true;
     return true;
 }
 
 void TempoMapStore::release()
 {
-    mMappedData = nullptr;
-    mBackupFile.reset();
     mOwnData.clear();
     mHasData = false;
     mDataSize = 0;
@@ -254,8 +256,6 @@ const std::uint8_t* TempoMapStore::dataArea() const
 {
     if (!mHasData)
         return nullptr;
-    if (mBackupFile)
-        return mMappedData;
     return reinterpret_cast<const std::uint8_t*>(mOwnData.constData());
 }
 

@@ -54,6 +54,8 @@ public:
     static constexpr int kEntrySize = 24, kLegacyEntrySize = 20, kEntriesOffset = 8;
     // The image's total length is a 16-bit field.
     static constexpr int kMaxDataSize = 0xFFFF - kHeaderSize;
+    // No backup file is longer: its slot entries reach 128 KiB at most.
+    static constexpr qint64 kMaxBackupBytes = 1 << 20;
 
     TempoMapStore();
     ~TempoMapStore();
@@ -104,15 +106,15 @@ private:
     // Checks `image` and takes its header; the data area is what follows it.
     // A backup file is checked for its signature and length field as well.
     bool takeImage(const std::uint8_t* image, qint64 length, bool backupFile);
+    // takeImage, then a copy of the data area.
+    bool takeData(const std::uint8_t* image, qint64 length, bool backupFile);
     bool fail(const QString& reason);
     bool writeImage(QIODevice& device) const;
     bool hasImageToWrite() const;
 
     int mDataSize = 0;
     QTemporaryFile mTemporaryFile;
-    std::unique_ptr<QFile> mBackupFile;
     QByteArray mOwnData;
-    const std::uint8_t* mMappedData = nullptr;
     bool mHasData = false;
     std::uint8_t mImageHeader[kHeaderSize];
     std::uint8_t mLegacyHeader[kLegacyHeaderSize];

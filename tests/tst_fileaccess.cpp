@@ -62,6 +62,16 @@ private slots:
         QVERIFY(!QFile::exists(QFile::decodeName(path)));
         ::unlink(path.constData());
     }
+
+    void commandLineKeepsTheBytes()
+    {
+        char program[] = "qvn";
+        char name[] = "s\xffong.mid";
+        char* argv[] = {program, name, nullptr};
+        const QStringList arguments = FileAccess::commandLine(2, argv);
+        QCOMPARE(arguments.size(), 2);
+        QCOMPARE(FileAccess::encodeName(arguments[1]), QByteArray(name));
+    }
 };
 
 QTEST_GUILESS_MAIN(FileAccessTest)

@@ -4,6 +4,7 @@
 #include "support/MidiBytes.h"
 #include "tempo/MidiFileIn.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -276,6 +277,24 @@ private slots:
         MidiFileIn reader(path);
         QCOMPARE(readAll(reader, 0), (QStringList{"0:FF 51 03 07 A1 20", "384:FF 2F 00"}));
         QCOMPARE(log.lines(), QStringList());
+    }
+
+    // Another program cuts the file while the reader holds it: the reader
+    // goes on with what it read.
+    void fileCutWhileHeld()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("song.mid");
+        QByteArray track;
+        for (int i = 0; i < 4000; ++i)
+            track += noteOn(10, 60);
+        QVERIFY(MidiBytes::write(path, file(0, 96, {tempo(0, 500000) + track + endOfTrack(384)})));
+        MidiFileIn reader(path);
+        QVERIFY(reader.isValid());
+        QVERIFY(QFile::resize(path, 0));
+        const QStringList events = readAll(reader, 0);
+        QCOMPARE(events.size(), 4002);
+        QCOMPARE(events.last(), QString("384:FF 2F 00"));
     }
 
     void missingFile()

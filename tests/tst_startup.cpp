@@ -3,6 +3,7 @@
 // need no display.
 #include "app/QuavrintSync.h"
 #include "app/StartupOptions.h"
+#include "common/FileAccess.h"
 #include "common/Log.h"
 #include "common/Version.h"
 #include "support/ScriptedDialogs.h"
@@ -54,6 +55,8 @@ private slots:
                                                 << "/tmp/my set.qvn" << false;
         QTest::newRow("a name with a hash is a path") << QStringList{"/tmp/a#b.qvn"} << A::Run << "/tmp/a#b.qvn"
                                                       << false;
+        const QString noUtf8 = FileAccess::decodeName("s\xff" "et.qvn");
+        QTest::newRow("a name that is no UTF-8") << QStringList{noUtf8} << A::Run << noUtf8 << false;
         QTest::newRow("-v") << QStringList{"-v", "set.qvn"} << A::Run << "set.qvn" << true;
         QTest::newRow("--verbose") << QStringList{"--verbose"} << A::Run << QString() << true;
         QTest::newRow("--help") << QStringList{"--help", "set.qvn"} << A::Help << QString() << false;

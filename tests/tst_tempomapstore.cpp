@@ -224,6 +224,26 @@ private slots:
         QCOMPARE(stored[4].nameText(), QString("Five"));
     }
 
+    // Another program cuts the backup while the store holds it: the store
+    // keeps what it read.
+    void fileCutWhileHeld()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("set.qvn");
+        {
+            TempoMapStore store;
+            store.buildFromSlots(largeSlots());
+            QVERIFY2(store.saveToFile(path), qPrintable(store.errorString()));
+        }
+        TempoMapStore store;
+        QVERIFY2(store.loadFromFile(path), qPrintable(store.errorString()));
+        QVERIFY(QFile::resize(path, 0));
+        const QVector<StoredSlot> stored = store.storedSlots();
+        QCOMPARE(stored.size(), TempoMapStore::kSlotCount);
+        for (int slot = 0; slot < TempoMapStore::kSlotCount; ++slot)
+            QCOMPARE(stored[slot].items, largeSlots()[slot].items);
+    }
+
     // Version 1 carries items and names but no count-in or loop.
     void versionOne()
     {

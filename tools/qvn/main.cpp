@@ -53,23 +53,6 @@ QString usage()
     return lines.join(QLatin1Char('\n'));
 }
 
-// The arguments after the program's name. On Unix they are the bytes the
-// shell passed, decoded so that a file name that is no UTF-8 opens as given
-// (QCoreApplication::arguments() would replace such bytes).
-QStringList commandArguments(int argc, char* argv[])
-{
-#ifdef Q_OS_UNIX
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << FileAccess::decodeName(QByteArray(argv[i]));
-    return arguments;
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return QCoreApplication::arguments().mid(1);
-#endif
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -81,7 +64,7 @@ int main(int argc, char* argv[])
     // The library's debug log is for --verbose only.
     QLoggingCategory::setFilterRules(QStringLiteral("qvn.debug=false"));
 
-    QStringList arguments = commandArguments(argc, argv);
+    QStringList arguments = FileAccess::commandLine(argc, argv).mid(1);
     if (arguments.isEmpty()) {
         Console::err(usage());
         return ExitBadInput;
