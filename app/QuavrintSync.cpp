@@ -23,8 +23,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-const char* const QuavrintSync::DEVICE_PORT_NAME = "QuavrintSYNC";
-
 QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , Singleton<QuavrintSync>(this)

@@ -26,7 +26,7 @@ class QuavrintSync : public QMainWindow, public Singleton<QuavrintSync>
 
 public:
     // What the device's two ports are called.
-    static const char* const DEVICE_PORT_NAME;
+    static constexpr const char* DEVICE_PORT_NAME = "QuavrintSYNC";
     static constexpr int kPollIntervalMs = 2000;
 
     explicit QuavrintSync(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());

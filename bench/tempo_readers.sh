@@ -9,10 +9,15 @@
 # The files come from ../shared/bench/gen_big_midi.py (kept in
 # BUILD/bench-midi); twins of twice the size show that the cost grows
 # linearly (both sizes well past the processor's caches).
+# - the command-line tool as a user runs it: `qvn convert FILE` and
+#   `qvn convert --json FILE`, the whole process that reads, converts and
+#   prints the map (a line or JSON object per run), output to /dev/null.
 # Goals: at most 0.1 x the midicsv time on the first two files and 0.2 x on
 # the third, faster than libsmf on every file, peak memory at most the file
 # size + 16 MiB, and twice the events take about twice the time (at most 3 x:
-# a quadratic cost would take 4 x). Exits 1 when a goal is missed or a reader
+# a quadratic cost would take 4 x); the same time and memory goals for both
+# qvn commands, whose maps must have the reader's bars, and qvn loads none of
+# Qt's GUI or widget libraries. Exits 1 when a goal is missed or a reader
 # disagrees with the others.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +26,7 @@ peers=${QVN_SHARED:-$top/../shared}/bench
 runs=${QVN_BENCH_RUNS:-3}
 data=$build/bench-midi
 ours=$build/bench/qvn-tempo-bench
+qvn=$build/tools/qvn/qvn
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
@@ -28,6 +34,7 @@ for tool in "$peers/gen_big_midi.py" "$peers/midicsv_tempo.sh" "$peers/smf_tempo
   [ -f "$tool" ] || { echo "tempo_readers: $tool is missing (QVN_SHARED names the shared folder)" >&2; exit 2; }
 done
 [ -x "$ours" ] || cmake --build "$build" --target qvn-tempo-bench >/dev/null
+[ -x "$qvn" ] || cmake --build "$build" --target qvn >/dev/null
 
 mkdir -p "$data/double"
 if [ ! -f "$data/manifest.json" ]; then
@@ -75,6 +82,7 @@ answer() { grep -o 'tempo=[0-9]* timesig=[0-9]* eot=[0-9]* csum=[0-9]*' "$1"; }
 
 status=0
 missed() { echo "GOAL MISSED: $*"; status=1; }
+qvn_rows=()
 
 printf '%-16s %9s | %9s %9s %9s %9s | %7s %6s | %8s %8s | %6s\n' file MiB ours ours+log midicsv libsmf ratio goal "peak KiB" "limit" linear
 for name in big_f0 big_f1 tempo_heavy; do
@@ -113,8 +121,36 @@ for name in big_f0 big_f1 tempo_heavy; do
   awk -v a="$t_ours" -v b="$t_smf" 'BEGIN { exit !(a < b) }' || missed "$name: not faster than libsmf"
   [ "$rss_ours" -le "$limit" ] || missed "$name: peak memory $rss_ours KiB above $limit KiB"
   awk -v l="$linear" 'BEGIN { exit !(l <= 3.0) }' || missed "$name: twice the events took $linear x the time"
+
+  # The tool: its map must have the reader's bars, in its end line and in
+  # its JSON.
+  read -r t_text rss_text < <(measure "$runs" "$tmp/qvntext" "$qvn" convert "$file")
+  read -r t_json rss_json < <(measure "$runs" "$tmp/qvnjson" "$qvn" convert --json "$file")
+  bars=$(grep -o 'bars=[0-9]*' "$tmp/ours" | cut -d= -f2)
+  [ "$(tail -n 1 "$tmp/qvntext" | cut -d' ' -f1)" = "$bars" ] \
+    || missed "$name: qvn convert ends with '$(tail -n 1 "$tmp/qvntext")', the reader counts $bars bars"
+  grep -q "\"bars\": $bars, " "$tmp/qvnjson" || missed "$name: qvn convert --json has not the reader's $bars bars"
+  r_text=$(awk -v a="$t_text" -v b="$t_csv" 'BEGIN { printf "%.3f", a / b }')
+  r_json=$(awk -v a="$t_json" -v b="$t_csv" 'BEGIN { printf "%.3f", a / b }')
+  qvn_rows+=("$(printf '%-16s %9s %9s %9s | %7s %7s %6s | %8s %8s %8s' "$name" "$t_text" "$t_json" "$t_csv" \
+    "$r_text" "$r_json" "$goal" "$rss_text" "$rss_json" "$limit")")
+  for kind in text json; do
+    ratio_var=r_$kind
+    rss_var=rss_$kind
+    awk -v r="${!ratio_var}" -v g="$goal" 'BEGIN { exit !(r <= g) }' \
+      || missed "$name: qvn convert ($kind) ${!ratio_var} x midicsv, goal $goal"
+    [ "${!rss_var}" -le "$limit" ] || missed "$name: qvn convert ($kind) peak memory ${!rss_var} KiB above $limit KiB"
+  done
 done
 echo "seconds: fastest of $runs runs (libsmf: 1 run); ours+log: the debug log written to /dev/null;"
 echo "linear: in-process time of the twice as large twin / of the file (2 = linear)"
+echo
+printf '%-16s %9s %9s %9s | %7s %7s %6s | %8s %8s %8s\n' "qvn convert" text json midicsv ratio "ratio" goal \
+  "peak KiB" "json KiB" limit
+printf '%s\n' "${qvn_rows[@]}"
+read -r t_help rss_help < <(measure "$runs" "$tmp/help" "$qvn" --help)
+echo "qvn --help: $t_help s, $rss_help KiB before it reads anything"
+gui=$(readelf -d "$qvn" | grep -o 'libQt6\(Gui\|Widgets\)[^]]*' || true)
+[ -z "$gui" ] || missed "qvn loads $(echo $gui)"
 [ $status -eq 0 ] && echo "tempo_readers: every goal met"
 exit $status

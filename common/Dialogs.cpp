@@ -1,15 +1,50 @@
 #include "common/Dialogs.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
+#include "common/Log.h"
 
 #include <atomic>
 
 namespace Dialogs {
 
 namespace {
+
 std::atomic<Handler*> sHandler{nullptr};
+std::atomic<Handler*> sStandard{nullptr};
+
+Answer ask(const Prompt& prompt)
+{
+    Handler* handler = sHandler.load();
+    if (!handler)
+        handler = sStandard.load();
+    if (handler)
+        return handler->answer(prompt);
+    QVN_LOG << "Dialogs: nobody to answer, refused:" << (prompt.text.isEmpty() ? prompt.caption : prompt.text);
+    return Answer();
 }
+
+Prompt messageBox(Kind kind, QWidget* parent, const QString& text)
+{
+    Prompt prompt;
+    prompt.kind = kind;
+    prompt.parent = parent;
+    prompt.title = title();
+    prompt.text = text;
+    return prompt;
+}
+
+QString fileName(Kind kind, QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    Prompt prompt;
+    prompt.kind = kind;
+    prompt.parent = parent;
+    prompt.caption = caption;
+    prompt.dir = dir;
+    prompt.filter = filter;
+    const Answer answer = ask(prompt);
+    return answer.accepted ? answer.path : QString();
+}
+
+} // namespace
 
 QString title()
 {
@@ -21,51 +56,19 @@ Handler* setHandler(Handler* handler)
     return sHandler.exchange(handler);
 }
 
+Handler* setStandardHandler(Handler* handler)
+{
+    return sStandard.exchange(handler);
+}
+
 void information(QWidget* parent, const QString& text)
 {
-    if (Handler* handler = sHandler.load()) {
-        Prompt prompt;
-        prompt.kind = Kind::Information;
-        prompt.parent = parent;
-        prompt.title = title();
-        prompt.text = text;
-        handler->answer(prompt);
-        return;
-    }
-    QMessageBox::information(parent, title(), text, QMessageBox::Ok, QMessageBox::Ok);
+    ask(messageBox(Kind::Information, parent, text));
 }
 
 bool question(QWidget* parent, const QString& text)
 {
-    if (Handler* handler = sHandler.load()) {
-        Prompt prompt;
-        prompt.kind = Kind::Question;
-        prompt.parent = parent;
-        prompt.title = title();
-        prompt.text = text;
-        return handler->answer(prompt).accepted;
-    }
-    return QMessageBox::question(parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel)
-        == QMessageBox::Ok;
-}
-
-static QString fileName(Kind kind, QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter)
-{
-    if (Handler* handler = sHandler.load()) {
-        Prompt prompt;
-        prompt.kind = kind;
-        prompt.parent = parent;
-        prompt.caption = caption;
-        prompt.dir = dir;
-        prompt.filter = filter;
-        const Answer answer = handler->answer(prompt);
-        return answer.accepted ? answer.path : QString();
-    }
-    if (kind == Kind::OpenFile)
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return ask(messageBox(Kind::Question, parent, text)).accepted;
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

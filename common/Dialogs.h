@@ -6,7 +6,10 @@
 
 // Every modal message box and file dialog of the program goes through here,
 // so that tests and the command-line tool can answer them. Without a handler
-// the standard static Qt dialogs are shown.
+// the standard handler answers: the standard static Qt dialogs, which the
+// utility's application object installs (StandardDialogs). With neither, the
+// prompt goes to the debug log and is refused (Cancel, no file). The seam
+// itself needs no widgets, so a program without windows links none.
 namespace Dialogs {
 
 // The title of every message box.
@@ -40,6 +43,8 @@ public:
 
 // Installs a handler (null restores the standard dialogs); returns the previous one.
 Handler* setHandler(Handler* handler);
+// What answers while no handler is installed; returns the previous one.
+Handler* setStandardHandler(Handler* handler);
 
 // Information box, single button OK.
 void information(QWidget* parent, const QString& text);

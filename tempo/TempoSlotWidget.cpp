@@ -6,9 +6,12 @@
 #include "common/Log.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotSummary.h"
+#include "tempo/TempoSlotView.h"
 #include "transfer/TransferOutManager.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -44,6 +47,9 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
     updateSlotDisplay(emptyName());
     connect(ui.mLoadButton, &QPushButton::clicked, this, &TempoSlotWidget::loadButtonClicked);
     connect(ui.mDeleteButton, &QPushButton::clicked, this, &TempoSlotWidget::deleteButtonClicked);
+    connect(ui.mCountInSpinner, &QSpinBox::valueChanged, this, &TempoSlotWidget::sigSlotChanged);
+    connect(ui.mLoopBtn, &QCheckBox::toggled, this, &TempoSlotWidget::sigSlotChanged);
+    ui.slotNameLabel->installEventFilter(this);
     for (QWidget* small : {static_cast<QWidget*>(ui.mLoadButton), static_cast<QWidget*>(ui.mDeleteButton),
                            static_cast<QWidget*>(ui.slotNumberLabel), static_cast<QWidget*>(ui.slotNameLabel),
                            static_cast<QWidget*>(ui.label), static_cast<QWidget*>(ui.label_2),
@@ -125,6 +131,29 @@ void TempoSlotWidget::updateSlotDisplay(const QString& name)
     painter.end();
 
     ui.slotNameLabel->setPixmap(image);
+    setToolTip(TempoSlotSummary::rowToolTip(mSlotName, mTempoMap));
+    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(mTempoMap, tempoMapCapacity(), mSpaceInUse));
+    emit sigSlotChanged();
+}
+
+void TempoSlotWidget::setSpaceInUse(qint64 allBytes)
+{
+    mSpaceInUse = allBytes;
+    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(mTempoMap, tempoMapCapacity(), mSpaceInUse));
+}
+
+void TempoSlotWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    TempoSlotView::popupMenu(this, event->globalPos());
+}
+
+bool TempoSlotWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.slotNameLabel && event->type() == QEvent::MouseButtonDblClick) {
+        TempoSlotView::showFor(this);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TempoSlotWidget::loadButtonClicked(bool)

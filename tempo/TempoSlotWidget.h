@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
+class QContextMenuEvent;
 class QDragEnterEvent;
 class QDropEvent;
 
@@ -28,6 +31,7 @@ public:
 
     // The row's index, 0 to 8; shown as "Slot 1:" to "Slot 9:".
     void setSlotID(int id);
+    int slotID() const { return mSlotID; }
 
     // Count-in and loop as the device packs them: bit 7 loop, bits 0-6 count-in.
     void setCountInAndLoop(BYTEu packed);
@@ -51,6 +55,8 @@ public:
     void clearSlot();
     // Redraws the bar with `name` over it ("empty" while the map is empty).
     void updateSlotDisplay(const QString& name);
+    // What all nine slots take of the device's memory, for the bar's tool tip.
+    void setSpaceInUse(qint64 allBytes);
 
     // The conversion of a MIDI file into this slot: the file's kept events
     // (null when it is not valid or keeps none), then the map made of them.
@@ -65,10 +71,15 @@ public:
 
 signals:
     void sigTempoMapLoaded(BYTEu slotID);
+    // The map, the name, the count-in or the loop flag changed.
+    void sigSlotChanged();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // "Show tempo map…"; a double-click on the name does the same.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void loadButtonClicked(bool checked = false);
@@ -90,4 +101,5 @@ private:
     QString mSlotName;
     QString mShownName;
     bool mMarked = false;
+    std::optional<qint64> mSpaceInUse;
 };

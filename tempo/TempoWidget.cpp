@@ -5,6 +5,7 @@
 #include "common/FileAccess.h"
 #include "common/Log.h"
 #include "common/Palettes.h"
+#include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
@@ -125,6 +126,9 @@ void TempoWidget::updateSpace()
     ui.mSaveButton->setEnabled(usable);
     // Too much is mended by deleting slots, or all of them.
     ui.mClearBtn->setEnabled(bytes > 0);
+    ui.mProgressBar->setToolTip(TempoSlotSummary::spaceToolTip(bytes, capacity));
+    for (TempoSlotWidget* row : mSlots)
+        row->setSpaceInUse(bytes);
 
     // Above the capacity the bar is full, shows the true share in the
     // warning colour, and the note says why Sync is off.

@@ -163,6 +163,7 @@ private slots:
         if (maps) {
             QCOMPARE(printed.value(4), QString("version 2"));
             QCOMPARE(printed.value(5), QString("slot 1 \"Song\" count-in 2 loop on (2 runs, 16 bars)"));
+            QCOMPARE(printed.value(8), QString("  16 bars, 0:35.2"));
         } else {
             QCOMPARE(printed.size(), 4);
         }
@@ -177,7 +178,10 @@ private slots:
         if (maps) {
             const QJsonArray slotArray = state.value("maps").toObject().value("slots").toArray();
             QCOMPARE(slotArray.size(), 9);
-            QCOMPARE(slotArray.at(2).toObject().value("name").toString(), QString("Four"));
+            const QJsonObject four = slotArray.at(2).toObject();
+            QCOMPARE(four.value("name").toString(), QString("Four"));
+            QCOMPARE(four.value("bars").toInt(), 4);
+            QCOMPARE(four.value("seconds").toDouble(), 8.0);
         } else {
             QVERIFY(state.value("maps").isNull());
         }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,26 +66,31 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("expected");
+        // Each map ends with its bars and playing time: a bar of 4/4 takes
+        // 2 s at 120 beats per minute and 2.4 s at 100.
         QTest::newRow("a tempo change after eight bars")
-            << twoRuns() << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM"};
+            << twoRuns() << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM", "16 bars, 0:35.2"};
         QTest::newRow("4/4 at 120 is where a song starts")
             << midiFile(tempo(15360, 600000) + endOfTrack(15360))
-            << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM"};
+            << QStringList{"8 bars 4/4 120.00 BPM", "8 bars 4/4 100.00 BPM", "16 bars, 0:35.2"};
         QTest::newRow("less than a bar: the single fallback run")
-            << midiFile(endOfTrack(1000)) << QStringList{"0 bars 4/4 120.00 BPM"};
+            << midiFile(endOfTrack(1000)) << QStringList{"0 bars 4/4 120.00 BPM", "0 bars, 0:00.0"};
         QTest::newRow("a change inside a bar counts that bar at the new tempo")
             << midiFile(tempo(0, 500000) + tempo(2880, 600000) + endOfTrack(960))
-            << QStringList{"1 bar 4/4 120.00 BPM", "1 bar 4/4 100.00 BPM"};
+            << QStringList{"1 bar 4/4 120.00 BPM", "1 bar 4/4 100.00 BPM", "2 bars, 0:04.4"};
         QTest::newRow("700 bars in runs of at most 255")
             << midiFile(tempo(0, 500000) + endOfTrack(700 * 1920))
-            << QStringList{"255 bars 4/4 120.00 BPM", "255 bars 4/4 120.00 BPM", "190 bars 4/4 120.00 BPM"};
+            << QStringList{"255 bars 4/4 120.00 BPM", "255 bars 4/4 120.00 BPM", "190 bars 4/4 120.00 BPM",
+                           "700 bars, 23:20.0"};
         QTest::newRow("6/8 bars of 1440 ticks")
             << midiFile(timeSignature(0, 6, 3) + noteOn(0, 60) + endOfTrack(4 * 1440))
-            << QStringList{"4 bars 6/8 120.00 BPM"};
+            << QStringList{"4 bars 6/8 120.00 BPM", "4 bars, 0:06.0"};
         QTest::newRow("545455 microseconds truncate to 109.99")
-            << midiFile(tempo(0, 545455) + endOfTrack(1920)) << QStringList{"1 bar 4/4 109.99 BPM"};
+            << midiFile(tempo(0, 545455) + endOfTrack(1920)) << QStringList{"1 bar 4/4 109.99 BPM", "1 bar, 0:02.2"};
+        // The time is that of the bars the device plays: 1/4, not 17/4.
         QTest::newRow("a numerator of 17 keeps its low four bits")
-            << midiFile(timeSignature(0, 17, 2) + endOfTrack(2 * 8160)) << QStringList{"2 bars 1/4 120.00 BPM"};
+            << midiFile(timeSignature(0, 17, 2) + endOfTrack(2 * 8160))
+            << QStringList{"2 bars 1/4 120.00 BPM", "2 bars, 0:01.0"};
     }
     void convertPrintsOneRunPerLine()
     {
@@ -102,7 +108,7 @@ private slots:
         const QvnRun run = QvnProcess::run({"convert", path, "--json"});
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(
-            "{\"file\": \"%1\", \"name\": \"Opener\", \"items\": ["
+            "{\"file\": \"%1\", \"name\": \"Opener\", \"bars\": 16, \"seconds\": 35.200, \"items\": ["
             "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 12000, "
             "\"bytes\": \"4208e02e\"}, "
             "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 10000, "
@@ -110,6 +116,22 @@ private slots:
                                      .arg(path);
         QCOMPARE(run.out, expected);
         QCOMPARE(QvnProcess::json(run.out).value("items").toArray().size(), 2);
+    }
+
+    // A file command must not pay for loading the GUI: nothing the tool
+    // links may need Qt's GUI or widget libraries.
+    void theToolNeedsNoGuiLibraries()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("reads the ELF dynamic section");
+#endif
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QvnProcess::program()});
+        QVERIFY2(readelf.waitForFinished(30000) && readelf.exitCode() == 0, "readelf -d failed");
+        const QString needed = QString::fromLatin1(readelf.readAllStandardOutput());
+        QVERIFY2(needed.contains(QLatin1String("libQt6Core")), qPrintable(needed));
+        QVERIFY2(!needed.contains(QLatin1String("libQt6Gui")) && !needed.contains(QLatin1String("libQt6Widgets")),
+                 qPrintable(needed));
     }
 
     // Quiet unless asked: the other tests see an empty stderr.
@@ -276,9 +298,11 @@ private slots:
             "slot 1 \"Song\" count-in 2 loop on (2 runs, 16 bars)",
             "  8 bars 4/4 120.00 BPM",
             "  8 bars 4/4 100.00 BPM",
+            "  16 bars, 0:35.2",
             "slot 2 \"empty\" count-in 0 loop off (no tempo map)",
             "slot 3 \"Four\" count-in 0 loop off (1 run, 4 bars)",
             "  4 bars 4/4 120.00 BPM",
+            "  4 bars, 0:08.0",
             "slot 4 \"empty\" count-in 0 loop off (no tempo map)",
             "slot 5 \"empty\" count-in 0 loop off (no tempo map)",
             "slot 6 \"empty\" count-in 0 loop off (no tempo map)",
@@ -299,31 +323,51 @@ private slots:
         QCOMPARE(first.value("name").toString(), QString("Song"));
         QCOMPARE(first.value("countIn").toInt(), 2);
         QCOMPARE(first.value("loop").toBool(), true);
+        QCOMPARE(first.value("bars").toInt(), 16);
+        QCOMPARE(first.value("seconds").toDouble(), 35.2);
         QCOMPARE(first.value("items").toArray().at(1).toObject().value("bytes").toString(), QString("42081027"));
         QCOMPARE(slotArray.at(8).toObject().value("countIn").toInt(), 8);
-        QVERIFY(slotArray.at(1).toObject().value("items").toArray().isEmpty());
+        const QJsonObject empty = slotArray.at(1).toObject();
+        QVERIFY(empty.value("items").toArray().isEmpty());
+        QCOMPARE(empty.value("bars").toInt(), 0);
+        QCOMPARE(empty.value("seconds").toDouble(-1), 0.0);
     }
 
+    // Slot 3 holds a run at tempo 0, which no MIDI file gives: it has bars but no time.
     void showOfAVersionOneFile()
     {
         const QString path = write(
-            "old.qvn", imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 4, "Old Song")},
-                               QByteArray("\x63\x05\x10\x27", 4)));
+            "old.qvn", imageV1({legacyEntry(0, 0, "empty"), legacyEntry(0, 4, "Old Song"), legacyEntry(4, 8, "Silent")},
+                               QByteArray("\x63\x05\x10\x27" "\x42\x02\x00\x00" "\x42\x01\xE0\x2E", 12)));
         const QvnRun text = QvnProcess::run({"show", path});
         QCOMPARE(text.exitCode, 0);
         const QStringList lines = QvnProcess::lines(text.out);
-        QCOMPARE(lines.value(0), QString("version 1"));
-        QCOMPARE(lines.value(1), QString("slot 1 \"empty\" (no tempo map)"));
-        QCOMPARE(lines.value(2), QString("slot 2 \"Old Song\" (1 run, 5 bars)"));
-        QCOMPARE(lines.value(3), QString("  5 bars 6/8 100.00 BPM"));
+        const QStringList expected{
+            "version 1",
+            "slot 1 \"empty\" (no tempo map)",
+            "slot 2 \"Old Song\" (1 run, 5 bars)",
+            "  5 bars 6/8 100.00 BPM",
+            "  5 bars, 0:09.0",
+            "slot 3 \"Silent\" (2 runs, 3 bars)",
+            "  2 bars 4/4 0.00 BPM",
+            "  1 bar 4/4 120.00 BPM",
+            "  3 bars, no playing time (a run has tempo 0)",
+        };
+        QCOMPARE(lines.mid(0, expected.size()), expected);
 
         const QvnRun json = QvnProcess::run({"show", path, "--json"});
         QCOMPARE(json.exitCode, 0);
-        const QJsonObject second = QvnProcess::json(json.out).value("slots").toArray().at(1).toObject();
+        const QJsonArray slotArray = QvnProcess::json(json.out).value("slots").toArray();
+        const QJsonObject second = slotArray.at(1).toObject();
         QCOMPARE(second.value("name").toString(), QString("Old Song"));
         QVERIFY(second.value("countIn").isNull());
         QVERIFY(second.value("loop").isNull());
+        QCOMPARE(second.value("bars").toInt(), 5);
+        QCOMPARE(second.value("seconds").toDouble(), 9.0);
         QCOMPARE(second.value("items").toArray().at(0).toObject().value("denominatorExponent").toInt(), 3);
+        const QJsonObject third = slotArray.at(2).toObject();
+        QCOMPARE(third.value("bars").toInt(), 3);
+        QVERIFY(third.value("seconds").isNull());
     }
 
     // A file is taken as a backup only when it is one, and the refusal
@@ -555,7 +599,7 @@ private slots:
 
         const QvnRun converted = QvnProcess::runRaw({"convert", song});
         QCOMPARE(converted.exitCode, 0);
-        QCOMPARE(QvnProcess::lines(converted.out), QStringList{"4 bars 4/4 120.00 BPM"});
+        QCOMPARE(QvnProcess::lines(converted.out), (QStringList{"4 bars 4/4 120.00 BPM", "4 bars, 0:08.0"}));
 
         const QvnRun packed = QvnProcess::runRaw({"pack", "-o", out, "2=" + song});
         QCOMPARE(packed.exitCode, 0);

@@ -322,6 +322,163 @@ Version des Desktop-Laders : %3</translation>
     </message>
 </context>
 <context>
+    <name>TempoPlot</name>
+    <message>
+        <source>BPM</source>
+        <translation>BPM</translation>
+    </message>
+    <message>
+        <source>Bar</source>
+        <translation>Takt</translation>
+    </message>
+    <message>
+        <source>Run %1: bars %2, %3, %4 BPM, %5</source>
+        <translation>Abschnitt %1: Takte %2, %3, %4 BPM, %5</translation>
+    </message>
+</context>
+<context>
+    <name>TempoRunModel</name>
+    <message>
+        <source>none (less than a bar)</source>
+        <translation>keiner (weniger als ein Takt)</translation>
+    </message>
+    <message>
+        <source>%1–%2</source>
+        <translation>%1–%2</translation>
+    </message>
+    <message>
+        <source>–</source>
+        <translation>–</translation>
+    </message>
+    <message>
+        <source>No time: the run has tempo 0</source>
+        <translation>Keine Dauer: der Abschnitt hat Tempo 0</translation>
+    </message>
+    <message>
+        <source>Bars</source>
+        <translation>Takte</translation>
+    </message>
+    <message>
+        <source>Time signature</source>
+        <translation>Taktart</translation>
+    </message>
+    <message>
+        <source>Tempo (BPM)</source>
+        <translation>Tempo (BPM)</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotSummary</name>
+    <message>
+        <source>1 run</source>
+        <translation>1 Abschnitt</translation>
+    </message>
+    <message>
+        <source>%1 runs</source>
+        <translation>%1 Abschnitte</translation>
+    </message>
+    <message>
+        <source>1 bar</source>
+        <translation>1 Takt</translation>
+    </message>
+    <message>
+        <source>%1 bars</source>
+        <translation>%1 Takte</translation>
+    </message>
+    <message>
+        <source>no time: a run has tempo 0</source>
+        <translation>keine Dauer: ein Abschnitt hat Tempo 0</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keiner</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>No tempo map: load a MIDI file or a backup file, or drop one here</source>
+        <translation>Keine Tempo-Map: eine MIDI-Datei oder Sicherung laden oder hier ablegen</translation>
+    </message>
+    <message>
+        <source>%1: %2
+Double-click the name to see the tempo map</source>
+        <translation>%1: %2
+Doppelklick auf den Namen zeigt die Tempo-Map</translation>
+    </message>
+    <message>
+        <source>This slot: %1 of %2 bytes</source>
+        <translation>Dieser Slot: %1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <source>All slots: %1 of %2 bytes, %3 bytes too many</source>
+        <translation>Alle Slots: %1 von %2 Bytes, %3 Bytes zu viel</translation>
+    </message>
+    <message>
+        <source>All slots: %1 of %2 bytes, %3 bytes left</source>
+        <translation>Alle Slots: %1 von %2 Bytes, %3 Bytes frei</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotView</name>
+    <message>
+        <source>Show tempo map…</source>
+        <translation>Tempo-Map anzeigen…</translation>
+    </message>
+    <message>
+        <source>Slot %1: %2</source>
+        <translation>Slot %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 – Tempo map</source>
+        <translation>%1 – Tempo-Map</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>an</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+</context>
+<context>
+    <name>TempoSlotViewClass</name>
+    <message>
+        <source>Tempo map</source>
+        <translation>Tempo-Map</translation>
+    </message>
+    <message>
+        <source>Runs:</source>
+        <translation>Abschnitte:</translation>
+    </message>
+    <message>
+        <source>Bars:</source>
+        <translation>Takte:</translation>
+    </message>
+    <message>
+        <source>Playing time:</source>
+        <translation>Spieldauer:</translation>
+    </message>
+    <message>
+        <source>Count-in:</source>
+        <translation>Vorlauf:</translation>
+    </message>
+    <message>
+        <source>Loop:</source>
+        <translation>Loop:</translation>
+    </message>
+</context>
+<context>
     <name>TempoSlotWidget</name>
     <message>
         <source>Slot %1:</source>

@@ -13,8 +13,11 @@ bool sLineOpen = false; // a progress bar is drawn on stderr's current line
 
 void write(std::FILE* stream, const QByteArray& bytes)
 {
+    if (stream == stderr)
+        std::fflush(stdout);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream == stderr)
+        std::fflush(stderr);
 }
 
 void write(std::FILE* stream, const QString& text)
@@ -27,6 +30,11 @@ void write(std::FILE* stream, const QString& text)
 void out(const QString& line)
 {
     write(stdout, line + QLatin1Char('\n'));
+}
+
+void outBytes(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 void err(const QString& line)

@@ -159,7 +159,7 @@ int info(const QStringList& arguments)
                           QStringLiteral("Connects to the Quavrint Sync and prints its mode (normal or boot), its "
                                          "hardware and firmware\nversions, whether the firmware is too old for "
                                          "the current tempo-map format, and in normal\nmode the tempo maps it "
-                                         "holds."));
+                                         "holds, as show prints a backup file's."));
     command.parser.addJsonOption();
     if (!command.parse(arguments, 0))
         return command.exitStatus();

@@ -3,8 +3,8 @@
 #include "CommandParser.h"
 #include "Console.h"
 #include "ExitStatus.h"
-#include "Json.h"
 #include "SlotSource.h"
+#include "TempoMapOutput.h"
 #include "TempoMapText.h"
 
 #include "firmware/FirmwareImage.h"
@@ -36,7 +36,10 @@ int convert(const QStringList& arguments)
     CommandParser parser(QStringLiteral("convert"), QStringLiteral("SONG.mid [--json]"),
                          QStringLiteral("Prints the tempo map that the utility would put into a slot for a Standard "
                                         "MIDI File:\none run of whole bars per line, with its time signature and "
-                                        "its tempo in beats per minute."));
+                                        "its tempo in beats per minute,\nthen the map's bars and playing time, "
+                                        "m:ss.s without the count-in (\"16 bars, 0:35.2\").\nWith --json the "
+                                        "map also has \"bars\" and \"seconds\" (to the millisecond; null when "
+                                        "a run\nhas tempo 0)."));
     parser.addJsonOption();
     if (!parser.parse(arguments, 1, QStringLiteral("MIDI file")))
         return parser.exitStatus();
@@ -54,14 +57,9 @@ int convert(const QStringList& arguments)
     if (parser.json()) {
         StoredSlot named;
         named.name = content.name;
-        Console::out(Json::object({
-            {QStringLiteral("file"), Json::string(path)},
-            {QStringLiteral("name"), Json::string(named.nameText())},
-            {QStringLiteral("items"), TempoMapText::runsJson(content.items)},
-        }));
+        TempoMapOutput::writeJson(path, named.nameText(), content.items);
     } else {
-        for (const QString& line : TempoMapText::runs(content.items))
-            Console::out(line);
+        TempoMapOutput::writeLines(content.items);
     }
     return ExitSuccess;
 }
@@ -70,7 +68,10 @@ int show(const QStringList& arguments)
 {
     CommandParser parser(QStringLiteral("show"), QStringLiteral("BACKUP.qvn [--json]"),
                          QStringLiteral("Prints the version and the nine slots of a backup file: name, count-in, "
-                                        "loop and runs.\nA version-1 file carries no count-in or loop."));
+                                        "loop and runs,\neach map ending with its bars and playing time (\"16 "
+                                        "bars, 0:35.2\"); with --json each slot\nhas \"bars\" and \"seconds\" "
+                                        "(null when a run has tempo 0). A version-1 file carries no\ncount-in or "
+                                        "loop."));
     parser.addJsonOption();
     if (!parser.parse(arguments, 1, QStringLiteral("backup file")))
         return parser.exitStatus();

@@ -1,22 +1,13 @@
 #include "TempoMapText.h"
 
 #include "Json.h"
+#include "TempoMapOutput.h"
+
+#include "tempo/TempoMapDuration.h"
 
 namespace TempoMapText {
 
 namespace {
-
-QString bpm(std::uint16_t hundredths)
-{
-    return QString::asprintf("%u.%02u", unsigned(hundredths / 100), unsigned(hundredths % 100));
-}
-
-QString hexBytes(TempoMapItem item)
-{
-    std::uint8_t bytes[TempoMapItems::kItemBytes];
-    TempoMapItems::toBytes(item, bytes);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
-}
 
 QString counted(int count, const char* one, const char* many)
 {
@@ -41,23 +32,13 @@ QString printable(const QString& name)
     return text;
 }
 
-int barsOf(const TempoMap& map)
-{
-    int bars = 0;
-    for (TempoMapItem item : map)
-        bars += TempoMapItems::repeats(item);
-    return bars;
-}
-
 } // namespace
 
 QString run(TempoMapItem item)
 {
-    return QStringLiteral("%1 %2/%3 %4 BPM")
-        .arg(counted(TempoMapItems::repeats(item), "bar", "bars"))
-        .arg(TempoMapItems::numerator(item))
-        .arg(1 << TempoMapItems::denominatorExponent(item))
-        .arg(bpm(TempoMapItems::tempo(item)));
+    QByteArray line;
+    TempoMapOutput::appendRun(line, item);
+    return QString::fromLatin1(line);
 }
 
 QStringList runs(const TempoMap& map)
@@ -70,13 +51,9 @@ QStringList runs(const TempoMap& map)
 
 QString runJson(TempoMapItem item)
 {
-    return Json::object({
-        {QStringLiteral("numerator"), Json::number(TempoMapItems::numerator(item))},
-        {QStringLiteral("denominatorExponent"), Json::number(TempoMapItems::denominatorExponent(item))},
-        {QStringLiteral("repeats"), Json::number(TempoMapItems::repeats(item))},
-        {QStringLiteral("tempo"), Json::number(TempoMapItems::tempo(item))},
-        {QStringLiteral("bytes"), Json::string(hexBytes(item))},
-    });
+    QByteArray object;
+    TempoMapOutput::appendRunJson(object, item);
+    return QString::fromLatin1(object);
 }
 
 QString runsJson(const TempoMap& map)
@@ -100,10 +77,13 @@ QStringList slotLines(int version, const QVector<StoredSlot>& stored)
             line += QStringLiteral(" (no tempo map)");
         else
             line += QStringLiteral(" (%1, %2)")
-                        .arg(counted(slot.items.size(), "run", "runs"), counted(barsOf(slot.items), "bar", "bars"));
+                        .arg(counted(slot.items.size(), "run", "runs"),
+                             counted(int(TempoMapDuration(slot.items).bars()), "bar", "bars"));
         lines << line;
         for (const QString& runLine : runs(slot.items))
             lines << QStringLiteral("  ") + runLine;
+        if (!slot.items.isEmpty())
+            lines << QStringLiteral("  ") + TempoMapOutput::endLine(slot.items);
     }
     return lines;
 }
@@ -113,11 +93,14 @@ QString slotsJson(int version, const QVector<StoredSlot>& stored)
     QStringList slotObjects;
     for (int i = 0; i < stored.size(); ++i) {
         const StoredSlot& slot = stored[i];
+        const TempoMapDuration duration(slot.items);
         slotObjects << Json::object({
             {QStringLiteral("slot"), Json::number(i + 1)},
             {QStringLiteral("name"), Json::string(slot.nameText())},
             {QStringLiteral("countIn"), slot.hasFlags ? Json::number(slot.countIn) : Json::null()},
             {QStringLiteral("loop"), slot.hasFlags ? Json::boolean(slot.loop) : Json::null()},
+            {QStringLiteral("bars"), Json::number(duration.bars())},
+            {QStringLiteral("seconds"), TempoMapOutput::secondsJson(duration.seconds())},
             {QStringLiteral("items"), runsJson(slot.items)},
         });
     }

@@ -20,10 +20,11 @@ QString runJson(TempoMapItem item);
 QString runsJson(const TempoMap& map);
 
 // "version 2", then per slot a line with its number, name, count-in and loop
-// (version 2 only) and a line per run.
+// (version 2 only), a line per run and the map's end line ("16 bars, 0:30.0").
 QStringList slotLines(int version, const QVector<StoredSlot>& stored);
-// {"version": 2, "slots": [{"slot": 1, "name": ..., "countIn": ..., "loop": ..., "items": [...]}, ...]};
-// countIn and loop are null for a version-1 image.
+// {"version": 2, "slots": [{"slot": 1, "name": ..., "countIn": ..., "loop": ..., "bars": ...,
+// "seconds": ..., "items": [...]}, ...]}; countIn and loop are null for a version-1 image, seconds
+// when a run has tempo 0.
 QString slotsJson(int version, const QVector<StoredSlot>& stored);
 
 } // namespace TempoMapText

@@ -1,5 +1,6 @@
 // Renders the main window, the window with tempo maps in its rows, the
-// window in boot mode, and each page on its own into PNG files:
+// window in boot mode, each page on its own, and a slot's tempo-map view into
+// PNG files:
 //   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--suffix TEXT]
 // --dark gives the application a dark palette, as a dark desktop does;
 // --locale shows the texts in that language; --suffix goes at the end of
@@ -13,6 +14,8 @@
 #include "common/Palettes.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotView.h"
+#include "tempo/TempoSlotWidget.h"
 #include "tempo/TempoWidget.h"
 #include "transfer/TransferInManager.h"
 
@@ -77,6 +80,23 @@ static TempoMapImage sampleMaps()
     return image;
 }
 
+// A song as a performer would bring it: an intro, meter changes, a faster
+// chorus, a ritardando.
+static TempoMap songMap()
+{
+    struct Run
+    {
+        int bars, numerator, exponent, tempo;
+    };
+    const Run runs[] = {{4, 4, 2, 9600},  {16, 4, 2, 12000}, {8, 6, 3, 9250}, {2, 7, 3, 9250},
+                        {16, 4, 2, 12600}, {1, 3, 2, 12600},  {8, 4, 2, 11000}, {4, 4, 2, 8400}};
+    TempoMap map;
+    for (const Run& run : runs)
+        map << TempoMapItems::pack(TempoMapItems::timeSignatureByte(std::uint8_t(run.numerator), std::uint8_t(run.exponent)),
+                                   std::uint8_t(run.bars), std::uint16_t(run.tempo));
+    return map;
+}
+
 int main(int argc, char* argv[])
 {
     Log::installPlainLines();
@@ -127,6 +147,17 @@ int main(int argc, char* argv[])
     {
         FirmwareWidget page;
         ok &= save(page, dir, QStringLiteral("firmware-page"));
+    }
+    {
+        // A song dropped on slot 3, not yet synced, with a count-in of 2.
+        TempoWidget page;
+        auto* row = page.findChild<TempoSlotWidget*>(QStringLiteral("slot3"));
+        row->tempoMap() = songMap();
+        row->setMarked(true);
+        row->updateSlotDisplay(QStringLiteral("Opener"));
+        row->setCountInAndLoop(0x02);
+        page.show();
+        ok &= save(*TempoSlotView::showFor(row), dir, QStringLiteral("slot-view"));
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,101 @@
+#include "tempo/TempoRunModel.h"
+
+#include "tempo/TempoMapDuration.h"
+
+TempoRunModel::TempoRunModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , mStart{0}
+{
+}
+
+void TempoRunModel::setMap(const TempoMap& map)
+{
+    beginResetModel();
+    mMap = map;
+    mStart = TempoMapDuration::startBars(map);
+    endResetModel();
+}
+
+int TempoRunModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : mMap.size();
+}
+
+int TempoRunModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TempoRunModel::barsText(qint64 first, int repeats)
+{
+    if (repeats == 0)
+        return tr("none (less than a bar)");
+    if (repeats == 1)
+        return QString::number(first);
+    return tr("%1–%2").arg(first).arg(first + repeats - 1);
+}
+
+QString TempoRunModel::timeSignatureText(TempoMapItem item)
+{
+    return QStringLiteral("%1/%2").arg(TempoMapItems::numerator(item)).arg(1 << TempoMapItems::denominatorExponent(item));
+}
+
+QString TempoRunModel::tempoText(TempoMapItem item)
+{
+    const unsigned tempo = TempoMapItems::tempo(item);
+    return QString::asprintf("%u.%02u", tempo / 100, tempo % 100);
+}
+
+QString TempoRunModel::text(int row, int column) const
+{
+    const TempoMapItem item = mMap[row];
+    switch (column) {
+    case BarsColumn:
+        return barsText(mStart[row] + 1, TempoMapItems::repeats(item));
+    case TimeSignatureColumn:
+        return timeSignatureText(item);
+    case TempoColumn:
+        return tempoText(item);
+    case DurationColumn: {
+        const std::optional<double> seconds = TempoMapDuration::runSeconds(item);
+        return seconds ? TempoMapDuration::clock(*seconds) : tr("–");
+    }
+    }
+    return QString();
+}
+
+QVariant TempoRunModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= mMap.size())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    case Qt::ToolTipRole:
+        if (index.column() == DurationColumn && TempoMapItems::tempo(mMap[index.row()]) == 0)
+            return tr("No time: the run has tempo 0");
+        break;
+    }
+    return QVariant();
+}
+
+QVariant TempoRunModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    switch (section) {
+    case BarsColumn:
+        return tr("Bars");
+    case TimeSignatureColumn:
+        return tr("Time signature");
+    case TempoColumn:
+        return tr("Tempo (BPM)");
+    case DurationColumn:
+        return tr("Duration");
+    }
+    return QVariant();
+}

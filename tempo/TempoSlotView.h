@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui_TempoSlotView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QKeyEvent;
+class QPoint;
+class TempoRunModel;
+class TempoSlotWidget;
+
+// One slot's tempo map in a window of its own: its runs in a table (bars
+// from–to, time signature, tempo, duration), the totals (runs, bars,
+// playing time, count-in, loop) and a plot of tempo over bars. It shows what
+// the row holds, synced or not: a file just dropped on the row shows what
+// Sync will send. Read-only and non-modal; it follows its row, changing with
+// the row's map, name, count-in and loop, and closing when the row is
+// emptied. A row has at most one.
+class TempoSlotView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The view of `row`, made when the row has none yet, shown and raised;
+    // none for an empty row.
+    static TempoSlotView* showFor(TempoSlotWidget* row);
+    // The row's context menu at `globalPos`: "Show tempo map…", disabled
+    // while the row is empty.
+    static void popupMenu(TempoSlotWidget* row, const QPoint& globalPos);
+
+    explicit TempoSlotView(TempoSlotWidget* row);
+    ~TempoSlotView() override;
+
+    TempoSlotWidget* row() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private slots:
+    void onSlotChanged();
+    void onRunClicked(int run);
+
+private:
+    void refresh();
+
+    Ui::TempoSlotViewClass ui;
+    QPointer<TempoSlotWidget> mRow;
+    TempoRunModel* mModel;
+};
