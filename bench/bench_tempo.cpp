@@ -1,5 +1,5 @@
 // Reads one MIDI file and converts its tempo map the way a slot row does
-// (is it a MIDI file, its kept events, the map), then prints what it found
+// (one read: is it a MIDI file, its kept events, the map), then prints what it found
 // in the format of the packaged readers it is timed against:
 //   tracks=N events=N tempo=N timesig=N eot=N csum=N items=N bars=N
 // with events = the kept events and csum = the sum over them of tick + tempo,
@@ -20,11 +20,14 @@
 
 namespace {
 
-bool convertAsTheRowDoes(const QString& path, TempoEvents& events, TempoMap& map)
+// One read of the file: its check, its kept events and its tick rate.
+bool convertAsTheRowDoes(const QString& path, TempoEvents& events, TempoMap& map, unsigned& tracks)
 {
-    if (!probeMidiFile(path) || !TempoConversion::collectTempoEvents(path, events))
+    MidiFileIn reader(path);
+    tracks = reader.trackCount();
+    if (!reader.isValid() || !TempoConversion::collectTempoEvents(reader, events))
         return false;
-    TempoConversion::convertToTempoMap(path, events, map);
+    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, map);
     return true;
 }
 
@@ -46,11 +49,12 @@ int main(int argc, char** argv)
 
     TempoEvents events;
     TempoMap map;
+    unsigned tracks = 0;
     qint64 fastest = -1;
     for (int run = 0; run < (repeat > 0 ? repeat : 1); ++run) {
         QElapsedTimer timer;
         timer.start();
-        if (!convertAsTheRowDoes(path, events, map)) {
+        if (!convertAsTheRowDoes(path, events, map, tracks)) {
             std::fprintf(stderr, "qvn-tempo-bench: %s holds no tempo map\n", argv[arg]);
             return 1;
         }
@@ -77,7 +81,7 @@ int main(int argc, char** argv)
     for (TempoMapItem item : map)
         bars += TempoMapItems::repeats(item);
     std::printf("tracks=%u events=%d tempo=%llu timesig=%llu eot=%llu csum=%llu items=%d bars=%llu\n",
-                MidiFileIn(path).trackCount(), int(events.size()), tempo, timeSignatures, ends, checksum,
+                tracks, int(events.size()), tempo, timeSignatures, ends, checksum,
                 int(map.size()), bars);
     if (repeat > 0)
         std::fprintf(stderr, "%.3f\n", fastest / 1e6);

@@ -172,15 +172,18 @@ void TempoSlotWidget::deleteButtonClicked(bool)
 
 void TempoSlotWidget::loadFile(const QString& path)
 {
-    if (path.isEmpty() || !checkFile(path))
+    if (path.isEmpty())
         return;
-    const TempoEvents* events = collectTempoEvents(path);
+    MidiFileIn reader(path);
+    if (!checkFile(path, reader))
+        return;
+    const TempoEvents* events = collectTempoEvents(reader);
     if (!events) {
         QVN_LOG << "TempoSlotWidget: no tempo map in" << path;
         refuse(path, TempoConversion::noTempoMapReason());
         return;
     }
-    convertToTempoMap(path, *events);
+    convertToTempoMap(reader, *events);
 
     // The base name whole: the bar shows it shortened, the image takes its
     // first 16 bytes.
@@ -188,16 +191,14 @@ void TempoSlotWidget::loadFile(const QString& path)
     updateSlotDisplay(QFileInfo(path).baseName());
 }
 
-bool TempoSlotWidget::checkFile(const QString& path)
+bool TempoSlotWidget::checkFile(const QString& path, const MidiFileIn& reader)
 {
-    MidiFileIn::Failure failure = MidiFileIn::Failure::None;
-    QString reason;
-    if (probeMidiFile(path, &failure, &reason))
+    if (reader.isValid())
         return true;
-    if (failure != MidiFileIn::Failure::Unreadable && QFileInfo(path).suffix() == QLatin1String("qvn"))
+    if (reader.failure() != MidiFileIn::Failure::Unreadable && QFileInfo(path).suffix() == QLatin1String("qvn"))
         importFromBackup(path);
     else
-        refuse(path, reason);
+        refuse(path, reader.errorString());
     return false;
 }
 
@@ -244,12 +245,23 @@ void TempoSlotWidget::dropEvent(QDropEvent* event)
 
 const TempoEvents* TempoSlotWidget::collectTempoEvents(const QString& fileName)
 {
-    return TempoConversion::collectTempoEvents(fileName, mMetaEvents) ? &mMetaEvents : nullptr;
+    MidiFileIn reader(fileName);
+    return collectTempoEvents(reader);
 }
 
 void TempoSlotWidget::convertToTempoMap(const QString& fileName, const TempoEvents& events)
 {
-    TempoConversion::convertToTempoMap(fileName, events, mTempoMap);
+    convertToTempoMap(MidiFileIn(fileName), events);
+}
+
+const TempoEvents* TempoSlotWidget::collectTempoEvents(MidiFileIn& reader)
+{
+    return TempoConversion::collectTempoEvents(reader, mMetaEvents) ? &mMetaEvents : nullptr;
+}
+
+void TempoSlotWidget::convertToTempoMap(const MidiFileIn& reader, const TempoEvents& events)
+{
+    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, mTempoMap);
     emit sigTempoMapLoaded(BYTEu(mSlotID));
 }
 

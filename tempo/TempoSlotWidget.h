@@ -62,6 +62,11 @@ public:
     // (null when it is not valid or keeps none), then the map made of them.
     const TempoEvents* collectTempoEvents(const QString& fileName);
     void convertToTempoMap(const QString& fileName, const TempoEvents& events);
+    // The same on a file already read: a row's load reads the file once, so
+    // that its check, its events and its tick rate come from the same bytes
+    // even when another program rewrites the file meanwhile.
+    const TempoEvents* collectTempoEvents(MidiFileIn& reader);
+    void convertToTempoMap(const MidiFileIn& reader, const TempoEvents& events);
     void writeMapItems(std::uint16_t tempo, std::uint8_t numerator, std::uint8_t exponent, std::uint64_t repeats);
     void dumpTempoMap();
 
@@ -89,7 +94,7 @@ private:
     void loadFile(const QString& path);
     // Whether `path` is a MIDI file to convert; a backup file is imported
     // here instead, anything else refused with a message.
-    bool checkFile(const QString& path);
+    bool checkFile(const QString& path, const MidiFileIn& reader);
     void importFromBackup(const QString& path);
     // "The file does not contain a tempo map", with the file and why.
     void refuse(const QString& path, const QString& reason);
