@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "emulator/DeviceEmulator.h"
 #include "midi/CLongMsg.h"
+#include "midi/MIDIBackend.h"
 #include "midi/PortName.h"
 
 #include <chrono>
@@ -10,8 +11,8 @@
 EmulatorPorts::EmulatorPorts(DeviceEmulator& device, bool verbose)
     : mDevice(device)
     , mVerbose(verbose)
-    , mOut(PortName::kDevice.toStdString())
-    , mIn(PortName::kDevice.toStdString())
+    , mOut(PortName::kDevice.toStdString(), MIDIBackend::JackClient::Shared)
+    , mIn(PortName::kDevice.toStdString(), MIDIBackend::JackClient::Shared)
     , mBuffer()
     , mPump([this](const MessagePump::Message& message) { send(message); })
 {
@@ -27,8 +28,15 @@ EmulatorPorts::~EmulatorPorts()
 void EmulatorPorts::open()
 {
     const std::string name = PortName::kDevice.toStdString();
-    mOut.openVirtual(name);
-    mIn.openVirtual(name);
+    if (mIn.api() == RtMidi::UNIX_JACK) {
+        // One client for both (see JackMidiClient), so the two ports need
+        // names of their own; the client's name marks them as the device's.
+        mOut.openVirtual(name + " out");
+        mIn.openVirtual(name + " in");
+    } else {
+        mOut.openVirtual(name);
+        mIn.openVirtual(name);
+    }
     mIn.addSysExBuffer(mBuffer, kInputBufferSize);
     mIn.setReceiver(this);
     mIn.startRecording();

@@ -16,7 +16,7 @@ CMIDIInDevice::CMIDIInDevice(const std::string& clientName, MIDIBackend::JackCli
         // stay ignored.
         midi.ignoreTypes(false, true, true);
         midi.setCallback(&CMIDIInDevice::onMessage, this);
-    })
+    }, [this](const std::uint8_t* bytes, std::size_t length) { onJackMessage(bytes, length); })
 {
 }
 
@@ -93,6 +93,16 @@ void CMIDIInDevice::onMessage(double, std::vector<unsigned char>* message, void*
         auto* device = static_cast<CMIDIInDevice*>(self);
         if (message && !message->empty() && device->isRecording())
             device->mInput.push(*message);
+    } catch (const std::exception& e) {
+        QVN_LOG << "MIDI input: message lost:" << e.what();
+    }
+}
+
+void CMIDIInDevice::onJackMessage(const std::uint8_t* bytes, std::size_t length)
+{
+    try {
+        if (isRecording())
+            mInput.push(MessagePump::Message(bytes, bytes + length));
     } catch (const std::exception& e) {
         QVN_LOG << "MIDI input: message lost:" << e.what();
     }

@@ -13,8 +13,9 @@
 
 class CMIDIReceiver;
 
-// One MIDI input port over RtMidi. The back end's callback (on RtMidi's own
-// thread for ALSA, JACK's process thread, CoreMIDI's or the driver's) only
+// One MIDI input port over RtMidi (on JACK over a JackMidiClient port). The
+// back end's callback (on RtMidi's own thread for ALSA, the JACK port's
+// reader, CoreMIDI's or the driver's) only
 // copies each message and hands it to the device's input thread, so that a
 // slow receiver never makes JACK skip a cycle and lose what it carried. On
 // that thread, one message at a time, System Exclusive input fills the first
@@ -24,7 +25,7 @@ class CMIDIInDevice
 {
 public:
     explicit CMIDIInDevice(const std::string& clientName = "Quavrint Sync",
-                           MIDIBackend::JackClient when = MIDIBackend::JackClient::AtOnce);
+                           MIDIBackend::JackClient when = MIDIBackend::JackClient::Own);
     ~CMIDIInDevice();
 
     // RtMidi::RTMIDI_DUMMY when no back end could be started.
@@ -42,6 +43,9 @@ public:
     // runs any more. Must not be called from the receiver.
     void close();
     bool isOpen() const { return mPort.isOpen(); }
+    // False once the MIDI system went away (a JACK server that stopped).
+    bool isAlive() const { return mPort.isAlive(); }
+    std::string goneReason() const { return mPort.goneReason(); }
 
     // Queues storage for one System Exclusive message. Throws for a buffer
     // without storage.
@@ -56,6 +60,8 @@ public:
 
 private:
     static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
+    // On the JACK port's reader thread.
+    void onJackMessage(const std::uint8_t* bytes, std::size_t length);
     void deliver(const MessagePump::Message& message);
 
     mutable std::mutex mStateLock; // receiver, buffers, recording

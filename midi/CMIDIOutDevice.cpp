@@ -15,11 +15,5 @@ void CMIDIOutDevice::open(unsigned int port, const std::string& ownPortName)
 
 void CMIDIOutDevice::sendMsg(const CLongMsg& message)
 {
-    mPort.whileOpen([&](RtMidiOut& midi) {
-        if (api() == RtMidi::UNIX_JACK)
-            MIDIBackend::waitForJackGraph();
-        if (message.length() == 0)
-            throw MIDIDeviceError("empty System Exclusive message");
-        midi.sendMessage(message.msg(), message.length());
-    });
+    mPort.send(message.msg(), message.length());
 }

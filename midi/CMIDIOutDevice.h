@@ -13,7 +13,7 @@ class CMIDIOutDevice
 {
 public:
     explicit CMIDIOutDevice(const std::string& clientName = "Quavrint Sync",
-                            MIDIBackend::JackClient when = MIDIBackend::JackClient::AtOnce);
+                            MIDIBackend::JackClient when = MIDIBackend::JackClient::Own);
 
     // RtMidi::RTMIDI_DUMMY when no back end could be started.
     RtMidi::Api api() const { return mPort.api(); }
@@ -28,6 +28,9 @@ public:
     void openVirtual(const std::string& portName) { mPort.openVirtual(portName); }
     void close() { mPort.close(); }
     bool isOpen() const { return mPort.isOpen(); }
+    // False once the MIDI system went away (a JACK server that stopped).
+    bool isAlive() const { return mPort.isAlive(); }
+    std::string goneReason() const { return mPort.goneReason(); }
 
     // Sends the whole message; the back end has its own copy when this
     // returns. Does nothing while the device is closed; throws when the back

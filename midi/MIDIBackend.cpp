@@ -1,7 +1,7 @@
 #include "midi/MIDIBackend.h"
 
 #include "common/Log.h"
-#include "midi/JackPortList.h"
+#include "midi/JackMidiClient.h"
 #include "midi/NoThreadCancel.h"
 
 #include <QByteArray>
@@ -164,8 +164,9 @@ Start<Midi> start(const std::string& clientName, JackClient when)
     Start<Midi> started;
     for (RtMidi::Api api : candidates()) {
 #ifdef QVN_HAVE_JACK
-        if (api == RtMidi::UNIX_JACK && when == JackClient::WhenPortOpens) {
-            started.jack = JackPortList::acquire();
+        if (api == RtMidi::UNIX_JACK) {
+            started.jack = when == JackClient::Shared ? JackMidiClient::shared(clientName)
+                                                      : JackMidiClient::open(clientName);
             if (started.jack) {
                 started.api = api;
                 return started;
@@ -186,27 +187,6 @@ template Start<RtMidiIn> start<RtMidiIn>(const std::string&, JackClient);
 template Start<RtMidiOut> start<RtMidiOut>(const std::string&, JackClient);
 template std::unique_ptr<RtMidiIn> make<RtMidiIn>(RtMidi::Api, const std::string&);
 template std::unique_ptr<RtMidiOut> make<RtMidiOut>(RtMidi::Api, const std::string&);
-
-namespace {
-
-constexpr std::chrono::milliseconds kJackSettle(30);
-std::atomic<std::chrono::steady_clock::rep> sJackSettled{0};
-
-} // namespace
-
-void jackGraphChanged()
-{
-    const auto settled = (std::chrono::steady_clock::now() + kJackSettle).time_since_epoch().count();
-    auto previous = sJackSettled.load();
-    while (previous < settled && !sJackSettled.compare_exchange_weak(previous, settled)) {
-    }
-}
-
-void waitForJackGraph()
-{
-    std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(sJackSettled.load())));
-}
 
 void report(const std::string& text)
 {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class JackPortList;
+class JackMidiClient;
 
 // Which MIDI back end the devices use, and where the libraries' own
 // complaints go.
@@ -24,21 +24,19 @@ class JackPortList;
 // devices every two seconds, does not repeat the same complaint.
 namespace MIDIBackend {
 
-// When a device on JACK makes its RtMidi object, which is a JACK client: at
-// once, or only when a port opens, listing the ports through the shared
-// JackPortList until then and closing the client with the port (the port
-// service does, see RtMidiComms). Other back ends make theirs at once.
-enum class JackClient { AtOnce, WhenPortOpens };
+// Which JACK client a device on JACK uses (see JackMidiClient): one of its
+// own, made with the device, or the process's shared client of that name,
+// which outlives the device (the port service's, see RtMidiComms).
+enum class JackClient { Own, Shared };
 
 // How a device starts: the back end in use (RtMidi::RTMIDI_DUMMY when none
-// started), with its RtMidi object, or on JACK with `WhenPortOpens` the port
-// list instead.
+// started), with its RtMidi object, or on JACK its client instead.
 template <typename Midi>
 struct Start
 {
     RtMidi::Api api = RtMidi::RTMIDI_DUMMY;
     std::unique_ptr<Midi> midi;
-    std::shared_ptr<JackPortList> jack;
+    std::shared_ptr<JackMidiClient> jack;
 };
 
 // Midi is RtMidiIn or RtMidiOut.
@@ -48,15 +46,6 @@ Start<Midi> start(const std::string& clientName, JackClient when);
 // said is logged).
 template <typename Midi>
 std::unique_ptr<Midi> make(RtMidi::Api api, const std::string& clientName);
-
-// JACK puts a new connection, and a new client, into its graph only from a
-// later process cycle, and a message that passes before then is lost. Each
-// port opened on JACK (and on the port service each one comes with a new
-// client) marks the graph as settling for a moment; sends wait until then,
-// so that the answer to a request sent right after opening the input is
-// heard too.
-void jackGraphChanged();
-void waitForJackGraph();
 
 // A diagnostic of a MIDI library, into the debug log.
 void report(const std::string& text);

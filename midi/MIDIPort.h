@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/JackPortList.h"
+#include "midi/JackMidiClient.h"
 #include "midi/MIDIBackend.h"
 #include "midi/MIDIDeviceError.h"
 #include "midi/MIDIErrorTrap.h"
@@ -20,20 +20,21 @@
 // What the input and the output device share: one RtMidiIn or RtMidiOut (or
 // none, when no back end started), its port list, opening and closing, every
 // call serialised on one lock and every failure thrown as MIDIDeviceError.
-// On JACK with MIDIBackend::JackClient::WhenPortOpens the RtMidi object
-// exists only while a port is open and the lists come from the JackPortList.
+// On JACK the device uses a port of a JackMidiClient instead of RtMidi, whose
+// JACK back end runs our receive callback inside the server's cycle.
 template <typename Midi>
 class MIDIPort
 {
 public:
+    static constexpr bool kInput = std::is_same<Midi, RtMidiIn>::value;
     // Prepares each RtMidi object made, before any port opens.
     typedef std::function<void(Midi&)> SetUp;
 
     MIDIPort(const std::string& clientName, const char* direction, MIDIBackend::JackClient when,
-             SetUp setUp = SetUp())
+             SetUp setUp = SetUp(), JackMidiClient::Receive jackReceive = JackMidiClient::Receive())
         : mDirection(direction)
-        , mClientName(clientName)
         , mSetUp(std::move(setUp))
+        , mJackReceive(std::move(jackReceive))
     {
         MIDIBackend::Start<Midi> started = MIDIBackend::start<Midi>(clientName, when);
         mApi = started.api;
@@ -51,8 +52,9 @@ public:
     unsigned int portCount()
     {
         std::lock_guard<std::mutex> guard(mLock);
-        if (mJack)
-            return unsigned(jackPorts().size());
+        if constexpr (kHaveJack)
+            if (mJack)
+                return unsigned(jackPorts().size());
         unsigned int count = 0;
         if (mMidi) {
             try {
@@ -67,9 +69,11 @@ public:
     std::string portName(unsigned int port)
     {
         std::lock_guard<std::mutex> guard(mLock);
-        if (mJack) {
-            const std::vector<std::string> names = jackPorts();
-            return port < names.size() ? names[port] : std::string();
+        if constexpr (kHaveJack) {
+            if (mJack) {
+                const std::vector<std::string> names = jackPorts();
+                return port < names.size() ? names[port] : std::string();
+            }
         }
         std::string name;
         if (mMidi) {
@@ -86,6 +90,16 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         closeLocked();
+        if constexpr (kHaveJack) {
+            if (mJack) {
+                const std::vector<std::string> names = jackPorts();
+                if (port >= names.size())
+                    failLocked(std::string("MIDI ") + mDirection + " port " + std::to_string(port)
+                               + " does not exist");
+                openJack(ownPortName, names[port]);
+                return;
+            }
+        }
         requireMidi();
         // JACK would open a port connected to nothing for a number beyond the list.
         if (port >= mMidi->getPortCount())
@@ -95,8 +109,6 @@ public:
             failLocked(std::string("MIDI ") + mDirection + " port " + std::to_string(port)
                        + " could not be opened");
         mOpen = true;
-        if (mApi == RtMidi::UNIX_JACK)
-            MIDIBackend::jackGraphChanged();
     }
 
     // RtMidi does not count virtual ports as open; this device does.
@@ -104,6 +116,12 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         closeLocked();
+        if constexpr (kHaveJack) {
+            if (mJack) {
+                openJack(portName, std::string());
+                return;
+            }
+        }
         requireMidi();
         runOrClose([&] { mMidi->openVirtualPort(portName); });
         mOpen = true;
@@ -117,13 +135,34 @@ public:
 
     bool isOpen() const { return mOpen; }
 
-    // Runs `step` on the open back end under the lock; nothing while closed.
-    template <typename Step>
-    void whileOpen(Step&& step)
+    // Sends one whole message on the open output; nothing while closed.
+    void send(const std::uint8_t* bytes, std::size_t length)
     {
         std::lock_guard<std::mutex> guard(mLock);
-        if (mOpen)
-            mTrap.run([&] { step(*mMidi); });
+        if (!mOpen)
+            return;
+        if (length == 0)
+            throw MIDIDeviceError("empty System Exclusive message");
+        if constexpr (!kInput) {
+            if constexpr (kHaveJack) {
+                if (mJackOutput) {
+                    mJackOutput->send(bytes, length);
+                    return;
+                }
+            }
+            mTrap.run([&] { mMidi->sendMessage(bytes, length); });
+        }
+    }
+
+    // False once the MIDI system under this device went away (a JACK
+    // server that stopped); then why.
+    bool isAlive() const { return !mJack || mJack->isAlive(); }
+    std::string goneReason() const
+    {
+        if constexpr (kHaveJack)
+            if (mJack)
+                return mJack->goneReason();
+        return std::string();
     }
 
 private:
@@ -135,42 +174,28 @@ private:
             mSetUp(*mMidi);
     }
 
-    std::vector<std::string> jackPorts() const
+    std::vector<std::string> jackPorts() const { return kInput ? mJack->sources() : mJack->destinations(); }
+
+    void openJack(const std::string& ownPortName, const std::string& peer)
     {
-        return std::is_same<Midi, RtMidiIn>::value ? mJack->sources() : mJack->destinations();
+        if constexpr (kInput)
+            mJackInput = mJack->openInput(ownPortName, peer, mJackReceive);
+        else
+            mJackOutput = mJack->openOutput(ownPortName, peer);
+        mOpen = true;
     }
 
     void closeLocked()
     {
-        if (mOpen) {
-            mOpen = false;
+        const bool wasOpen = mOpen.exchange(false);
+        mJackInput.reset();
+        mJackOutput.reset();
+        if (wasOpen && mMidi)
             mMidi->closePort();
-        }
-        // The JACK client goes with the port.
-        if (mJack)
-            mMidi.reset();
     }
 
-    // Makes the RtMidi object if it comes with the port; throws when there
-    // is none.
     void requireMidi()
     {
-        if (mJack && !mMidi) {
-            if (!mJack->isAlive())
-                throw MIDIDeviceError("the JACK server went away");
-            // A busy server refuses a new client now and then, and takes it
-            // a moment later; the port should open on the first try all the
-            // same, as it did when the client came with the device.
-            std::unique_ptr<Midi> midi;
-            for (int attempt = 0; attempt < kClientAttempts && !midi; ++attempt) {
-                if (attempt > 0)
-                    std::this_thread::sleep_for(kClientRetryPause);
-                midi = MIDIBackend::make<Midi>(mApi, mClientName);
-            }
-            if (!midi)
-                throw MIDIDeviceError(std::string("MIDI ") + mDirection + ": no JACK client could be opened");
-            adopt(std::move(midi));
-        }
         if (!mMidi)
             throw MIDIDeviceError("no MIDI back end is available");
     }
@@ -193,18 +218,17 @@ private:
         }
     }
 
-    static constexpr int kClientAttempts = 3;
-    static constexpr std::chrono::milliseconds kClientRetryPause{50};
-
     const char* mDirection;
-    const std::string mClientName;
     const SetUp mSetUp;
+    const JackMidiClient::Receive mJackReceive;
     RtMidi::Api mApi = RtMidi::RTMIDI_DUMMY;
     MIDIErrorTrap mTrap;
     std::mutex mLock;
     std::atomic<bool> mOpen{false};
-    // Before the RtMidi object, so that it outlives it: see JackPortList.
-    std::shared_ptr<JackPortList> mJack;
+    // On JACK: the client, and the port open on it.
+    std::shared_ptr<JackMidiClient> mJack;
+    std::unique_ptr<JackMidiClient::Input> mJackInput;
+    std::unique_ptr<JackMidiClient::Output> mJackOutput;
     // Last, so it goes first: nothing it may still call back into is gone yet.
     std::unique_ptr<Midi> mMidi;
 };

@@ -33,17 +33,15 @@ int findPort(Device& device, const QString& wanted)
 } // namespace
 
 // While the device is away the connection poll destroys and re-makes this
-// service every two seconds. On JACK each RtMidi object is a client that costs
-// some 20 ms of CPU to open and as much to close, and that the server wakes
-// in every process cycle while it lives: made with the service, the two of
-// them cost over 2 % of a core just to wait. So on JACK the devices make
-// theirs only when a port opens, and list the ports meanwhile through the one
-// idle JackPortList client of the process, which outlives the services and
-// also notices a server that goes away. The other back ends make theirs with
-// the service: none of them runs an idle client in a cycle.
+// service every two seconds. On JACK a client costs some 20 ms of CPU to
+// open and as much to close, and the server wakes it in every cycle while it
+// is active: so both devices use the process's one shared client, which
+// outlives the services, is active only while a port is open, and notices a
+// server that goes away. The other back ends make theirs with the service:
+// none of them runs an idle client in a cycle.
 RtMidiComms::RtMidiComms()
-    : mOutDevice(kClientName, MIDIBackend::JackClient::WhenPortOpens)
-    , mInDevice(kClientName, MIDIBackend::JackClient::WhenPortOpens)
+    : mOutDevice(kClientName, MIDIBackend::JackClient::Shared)
+    , mInDevice(kClientName, MIDIBackend::JackClient::Shared)
     , mReceiver(this)
     , mSysExBuffer()
     // Every RtMidi back end reads its port lists afresh on each call, and a

@@ -264,11 +264,11 @@ private slots:
         QVERIFY(list.waitForFinished(10000));
         const QString printed = QString::fromLocal8Bit(list.readAllStandardOutput());
         QVERIFY2(printed.startsWith("back end: jack\n"), qPrintable(printed));
-        QVERIFY2(printed.contains(QRegularExpression("^in \\d+: QuavrintSYNC \\(device\\)$",
+        QVERIFY2(printed.contains(QRegularExpression("^in \\d+: QuavrintSYNC out \\(device\\)$",
                                                      QRegularExpression::MultilineOption)),
                  qPrintable(printed));
         QVERIFY(printed.contains(
-            QRegularExpression("^out \\d+: QuavrintSYNC \\(device\\)$", QRegularExpression::MultilineOption)));
+            QRegularExpression("^out \\d+: QuavrintSYNC in \\(device\\)$", QRegularExpression::MultilineOption)));
     }
 
     void commandLineMistakesAndHelp_data()
@@ -306,8 +306,7 @@ private slots:
         QCOMPARE(emulator.exitCode(), 1);
         const QString printed = QString::fromLocal8Bit(emulator.readAllStandardError());
         QVERIFY2(printed.contains("Start a JACK server"), qPrintable(printed));
-        // libjack's and RtMidi's complaints come through the debug log, once each.
-        QCOMPARE(printed.count("MIDI: MidiInJack::initialize: JACK server not running?"), 1);
+        // libjack's complaint comes through the debug log, once.
         QCOMPARE(printed.count("MIDI: Cannot connect to server socket"), 1);
     }
 

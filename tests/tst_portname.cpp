@@ -38,6 +38,8 @@ private slots:
         QTest::newRow("ALSA case differs") << alsa << "quavrintsync:quavrintsync MIDI 1 24:0" << 1u
                                            << "quavrintsync MIDI 1" << false;
         QTest::newRow("JACK emulator input") << jack << "QuavrintSYNC:QuavrintSYNC" << 0u << "QuavrintSYNC" << true;
+        QTest::newRow("JACK emulator, both ports on one client") << jack << "QuavrintSYNC:QuavrintSYNC in" << 1u
+                                                                 << "QuavrintSYNC in" << true;
         QTest::newRow("JACK emulator output, second client") << jack << "QuavrintSYNC-01:QuavrintSYNC" << 0u
                                                              << "QuavrintSYNC" << true;
         QTest::newRow("JACK third client") << jack << "QuavrintSYNC-02:QuavrintSYNC" << 1u << "QuavrintSYNC" << true;

@@ -115,18 +115,20 @@ private slots:
         const QStringList lines = QvnProcess::lines(text.out);
         QCOMPARE(lines.value(0), QString("MIDI back end: jack"));
         QVERIFY2(lines.contains("MIDI inputs:") && lines.contains("MIDI outputs:"), qPrintable(text.out));
-        QCOMPARE(lines.filter(QRegularExpression("^  \\d+ QuavrintSYNC \\(device\\)$")).size(), 2);
+        // The emulated device's two ports, on one client of its name.
+        QCOMPARE(lines.filter(QRegularExpression("^  \\d+ QuavrintSYNC (in|out) \\(device\\)$")).size(), 2);
 
         const QvnRun json = qvn({"ports", "--json"});
         QCOMPARE(json.exitCode, 0);
         const QJsonObject listing = QvnProcess::json(json.out);
-        for (const char* direction : {"inputs", "outputs"}) {
+        for (const auto& [direction, name] : {std::make_pair("inputs", "QuavrintSYNC out"),
+                                              std::make_pair("outputs", "QuavrintSYNC in")}) {
             const QJsonArray ports = listing.value(direction).toArray();
             const auto device = std::find_if(ports.begin(), ports.end(), [](const QJsonValue& port) {
                 return port.toObject().value("device").toBool();
             });
             QVERIFY2(device != ports.end(), direction);
-            QCOMPARE(device->toObject().value("name").toString(), QString("QuavrintSYNC"));
+            QCOMPARE(device->toObject().value("name").toString(), QString(name));
         }
     }
 

@@ -2,6 +2,8 @@
 // the dummy driver and the emulator program, both started here.
 #include "midi/MIDICommsFactory.h"
 #include "midi/PortName.h"
+#include "midi/CLongMsg.h"
+#include "midi/CMIDIOutDevice.h"
 #include "midi/RtMidiComms.h"
 #include "support/EmulatorProcess.h"
 #include "support/JackClients.h"
@@ -99,8 +101,9 @@ private slots:
         QVector<QString> inputs, outputs;
         service->inputPortNames(inputs);
         service->outputPortNames(outputs);
-        QVERIFY2(inputs.contains(PortName::kDevice), qPrintable(QStringList(inputs.begin(), inputs.end()).join('|')));
-        QVERIFY(outputs.contains(PortName::kDevice));
+        // The emulated device's two ports, on one client of its name.
+        QVERIFY2(inputs.contains("QuavrintSYNC out"), qPrintable(QStringList(inputs.begin(), inputs.end()).join('|')));
+        QVERIFY(outputs.contains("QuavrintSYNC in"));
         QVERIFY(service->isDevicePresent());
         QVERIFY(service->canPollDevice());
         QVERIFY(!service->isInputOpen());
@@ -142,8 +145,8 @@ private slots:
         QVERIFY(!service->isOutputOpen());
     }
 
-    // Our own output's port appears in the input list; an input opened on it
-    // stays there, and hears what we send instead of the device's answer.
+    // An input opened on another program's port stays there: it hears that
+    // program, and not the device's answer.
     void anOpenInputIsLeftAlone()
     {
         LogCapture log;
@@ -152,15 +155,21 @@ private slots:
         QVERIFY(service);
         service->openPortsByName("NoSuchDevice", PortName::kDevice);
         QVERIFY(service->isOutputOpen());
+        CMIDIOutDevice other("qvn-test-other");
+        other.openVirtual("other");
         QVector<QString> inputs;
         service->inputPortNames(inputs);
-        const int own = int(inputs.indexOf("Quavrint Sync Out"));
+        const int own = int(inputs.indexOf("qvn-test-other:other"));
         QVERIFY2(own >= 0, qPrintable(QStringList(inputs.begin(), inputs.end()).join('|')));
         service->openInput(own);
         QVERIFY(service->isInputOpen());
 
         service->openPortsByName(PortName::kDevice, PortName::kDevice);
         sendCommand(CMD_CONNECT);
+        const SysEx::ShortCommand connect = SysEx::shortCommand(CMD_CONNECT);
+        CLongMsg message;
+        message.setMsg(connect.data(), std::uint32_t(connect.size()));
+        other.sendMsg(message);
         QVERIFY(log.waitFor("f0 00 40 70 01 02 00 20 00 00 00 00 f7 ", kAnswerMs));
         QTest::qWait(300);
         QVERIFY(!log.contains("Received : ACK id : 0x21"));

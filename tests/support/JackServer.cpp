@@ -27,8 +27,10 @@ void restore(const char* variable, const QByteArray& previous)
 
 } // namespace
 
-JackServer::JackServer(const QString& name)
+JackServer::JackServer(const QString& name, Mode mode)
     : mName(name)
+    , mSynchronous(mode == Mode::Synchronous
+                   || (mode == Mode::Default && qgetenv("QVN_JACK_MODE").trimmed() == "sync"))
 {
     if (mName.isEmpty()) {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
@@ -91,9 +93,12 @@ bool JackServer::start(int timeoutMs)
 
 bool JackServer::launch(const QDeadlineTimer& deadline)
 {
-    mProcess.start(QStringLiteral("jackd"), {QStringLiteral("-n"), mName, QStringLiteral("-r"), QStringLiteral("-S"), QStringLiteral("-d"),
-                                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                             QStringLiteral("-p"), QStringLiteral("256")});
+    QStringList arguments{QStringLiteral("-n"), mName, QStringLiteral("-r")};
+    if (mSynchronous)
+        arguments << QStringLiteral("-S");
+    arguments << QStringLiteral("-d") << QStringLiteral("dummy") << QStringLiteral("-r") << QStringLiteral("48000")
+              << QStringLiteral("-p") << QStringLiteral("256");
+    mProcess.start(QStringLiteral("jackd"), arguments);
     if (!mProcess.waitForStarted(5000))
         return false;
     while (!canConnect()) {

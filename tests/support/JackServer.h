@@ -6,21 +6,23 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A JACK server with the dummy driver for one test: `jackd -n NAME -r -S -d
+// A JACK server with the dummy driver for one test: `jackd -n NAME -r -d
 // dummy -r 48000 -p 256`, under a name of its own so that suites run in
-// parallel never meet. Synchronous (-S): on a machine too busy to run a client
-// in time the cycle waits for it, where by default JACK would go on and the
-// MIDI that cycle carried would be lost. While it runs, JACK_DEFAULT_SERVER names it and QVN_MIDI_API is
-// "jack" in this process, and so in every program it starts (an emulator, the
-// utility), even on a machine with an ALSA sequencer. Stopped by its PID.
+// parallel never meet. Asynchronous, as users run JACK, unless the test asks
+// for the synchronous mode (-S) or QVN_JACK_MODE=sync is in the environment.
+// While it runs, JACK_DEFAULT_SERVER names it and QVN_MIDI_API is "jack" in
+// this process, and so in every program it starts (an emulator, the utility),
+// even on a machine with an ALSA sequencer. Stopped by its PID.
 //
 //   JackServer jack;
 //   QVERIFY2(jack.start(), qPrintable(jack.output()));
 class JackServer
 {
 public:
+    enum class Mode { Default, Asynchronous, Synchronous };
+
     // An empty name makes one from the program's name, its PID and a count.
-    explicit JackServer(const QString& name = QString());
+    explicit JackServer(const QString& name = QString(), Mode mode = Mode::Default);
     ~JackServer();
 
     JackServer(const JackServer&) = delete;
@@ -32,6 +34,7 @@ public:
     bool isRunning() const;
 
     QString name() const { return mName; }
+    bool isSynchronous() const { return mSynchronous; }
     // What jackd printed so far, and why start() failed.
     QString output() const;
 
@@ -40,6 +43,7 @@ private:
     bool launch(const QDeadlineTimer& deadline);
 
     QString mName;
+    bool mSynchronous;
     QTemporaryDir mLogDir;
     QProcess mProcess;
     QString mOutput;

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef QVN_HAVE_JACK
+#include <jack/ringbuffer.h>
+#include <jack/types.h>
+#else
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+typedef struct _jack_ringbuffer jack_ringbuffer_t;
+#endif
+
+#ifdef QVN_HAVE_JACK
+constexpr bool kHaveJack = true;
+#else
+// Without libjack nothing makes a client; code for one is compiled out.
+constexpr bool kHaveJack = false;
+#endif
+
+// A JACK client of ours, with its MIDI ports.
+//
+// JACK runs the process callback of every client in each cycle of the
+// server, on a realtime thread, and the whole server waits for it (in its
+// asynchronous mode the next cycle does). So the callback here only moves
+// bytes between the ports' buffers and lock-free ring buffers: it takes no
+// lock, waits for nothing, allocates nothing and logs nothing. Everything
+// else runs on the caller's threads (opening, connecting, sending) or on a
+// reader thread of each input port (handing what arrived on).
+//
+// The ports are kept in a fixed table that the callback reads through atomic
+// pointers; a port leaves it before its ring and JACK port go, and is freed
+// only once no cycle that may have seen it still runs.
+//
+// The client is made active while it has ports, and idle (not woken by the
+// server) while it has none, so that a client kept only to list the ports
+// costs nothing in the server's cycles.
+class JackMidiClient : public std::enable_shared_from_this<JackMidiClient>
+{
+public:
+    // What a reader thread hands on: one whole message (a System Exclusive
+    // message split over several events is put together first).
+    typedef std::function<void(const std::uint8_t* bytes, std::size_t length)> Receive;
+
+    class Port;
+    class Input;
+    class Output;
+
+    // A client of its own named `name` on the server that
+    // JACK_DEFAULT_SERVER names (or the default one); null when no server
+    // answers (what libjack said is logged).
+    static std::shared_ptr<JackMidiClient> open(const std::string& name);
+    // The process's shared client of that name: opened once, kept across the
+    // port services that the connection poll makes and destroys, and opened
+    // anew when its server went away, but only once every port of the old one
+    // is gone (libjack cannot take a new client while one of a server that
+    // went away is still open). Null when no server answers, or while ports
+    // of the old server are still held.
+    static std::shared_ptr<JackMidiClient> shared(const std::string& name);
+
+    ~JackMidiClient();
+    JackMidiClient(const JackMidiClient&) = delete;
+    JackMidiClient& operator=(const JackMidiClient&) = delete;
+
+    // Ports that send MIDI (what an input connects to) and ports that take
+    // it (what an output connects to), in the server's order, without this
+    // client's own. Empty once the server went away.
+    std::vector<std::string> sources() const;
+    std::vector<std::string> destinations() const;
+
+    // False once the server has said it goes away; then why.
+    bool isAlive() const { return mAlive.load(std::memory_order_acquire); }
+    std::string goneReason() const;
+
+    // A MIDI input port named `portName`, connected from `source` unless
+    // that is empty (a port that others connect to). `receive` runs on the
+    // port's reader thread. Throws MIDIDeviceError.
+    std::unique_ptr<Input> openInput(const std::string& portName, const std::string& source, Receive receive);
+    // A MIDI output port, connected to `destination` unless that is empty.
+    std::unique_ptr<Output> openOutput(const std::string& portName, const std::string& destination);
+
+    // The client's name as the server gave it ("NAME" or "NAME-01").
+    std::string name() const;
+
+private:
+    friend class Port;
+    friend class Input;
+    friend class Output;
+    static constexpr int kMaxPorts = 8;
+
+    explicit JackMidiClient(jack_client_t* client);
+    static int process(std::uint32_t frames, void* self);
+    static void shutdown(int status, const char* reason, void* self);
+    std::vector<std::string> ports(bool sending) const;
+    void attach(Port* port);
+    void detach(Port* port);
+
+    jack_client_t* mClient;
+    std::atomic<Port*> mPorts[kMaxPorts] = {};
+    // Set while a process cycle runs: a port detached is freed only after.
+    std::atomic<bool> mInCycle{false};
+    std::atomic<bool> mAlive{true};
+    char mReason[256] = {};
+    std::mutex mPortLock; // attaching, detaching, activation
+    int mPortCount = 0;
+    bool mActive = false;
+};
+
+// A port of the client; closed (unregistered) when destroyed.
+class JackMidiClient::Port
+{
+public:
+    virtual ~Port();
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+
+    // Connections the port has now.
+    int connections() const;
+    const std::string& fullName() const { return mFullName; }
+
+protected:
+    Port(std::shared_ptr<JackMidiClient> client, jack_port_t* port, std::size_t ringBytes);
+    // Leaves the client's table and waits out a cycle that may still use it.
+    void detach();
+    // In the process cycle.
+    virtual void cycle(std::uint32_t frames) = 0;
+
+    friend class JackMidiClient;
+    std::shared_ptr<JackMidiClient> mClient;
+    jack_port_t* mPort;
+    jack_ringbuffer_t* mRing;
+    std::string mFullName;
+    bool mDetached = false;
+};
+
+class JackMidiClient::Input : public Port
+{
+public:
+    ~Input() override;
+
+private:
+    friend class JackMidiClient;
+    Input(std::shared_ptr<JackMidiClient> client, jack_port_t* port, Receive receive);
+    void cycle(std::uint32_t frames) override;
+    void read();
+    void wake();
+
+    Receive mReceive;
+    std::atomic<std::uint64_t> mLost{0};
+    std::atomic<bool> mStopping{false};
+    struct Wakeup;
+    std::unique_ptr<Wakeup> mWakeup;
+    std::thread mReader;
+};
+
+class JackMidiClient::Output : public Port
+{
+public:
+    ~Output() override;
+    // Queues the whole message for the next cycles; waits while the ring is
+    // full. Throws MIDIDeviceError when it cannot be delivered: the server
+    // went away, the port it was connected to went, or the server takes
+    // nothing for a while.
+    void send(const std::uint8_t* bytes, std::size_t length);
+
+    // The longest message one port buffer takes.
+    static constexpr std::size_t kMaxMessage = 4096;
+
+private:
+    friend class JackMidiClient;
+    Output(std::shared_ptr<JackMidiClient> client, jack_port_t* port);
+    void cycle(std::uint32_t frames) override;
+
+    std::mutex mSendLock; // one writer of the ring at a time
+    // An output is held back until it is first connected: JACK makes a new
+    // connection take effect only from a later cycle, and what went out
+    // before would be lost. Afterwards a port without connection drops.
+    std::atomic<bool> mEverConnected{false};
+};

@@ -1,0 +1,237 @@
+// The JACK clients of ours: the port numbers of the lists open those ports,
+// the service's own ports are no device, what is sent arrives whole and in
+// order however much goes at once, and a peer or server that goes away makes
+// sends fail instead of vanishing.
+#include "midi/CLongMsg.h"
+#include "midi/CMIDIInDevice.h"
+#include "midi/CMIDIOutDevice.h"
+#include "midi/CMIDIReceiver.h"
+#include "midi/JackMidiClient.h"
+#include "midi/RtMidiComms.h"
+#include "support/JackClients.h"
+#include "midi/PortName.h"
+#include "support/EmulatorProcess.h"
+#include "support/JackServer.h"
+
+#include <QByteArray>
+#include <QTest>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+template <typename Device>
+std::vector<std::string> namesOf(Device& device)
+{
+    std::vector<std::string> names;
+    for (unsigned int port = 0; port < device.portCount(); ++port)
+        names.push_back(device.portName(port));
+    return names;
+}
+
+int indexOf(const std::vector<std::string>& names, const std::string& suffix)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].size() >= suffix.size() && names[i].compare(names[i].size() - suffix.size(), suffix.size(), suffix) == 0)
+            return int(i);
+    return -1;
+}
+
+void send(CMIDIOutDevice& out, const QByteArray& bytes)
+{
+    CLongMsg message;
+    message.setMsg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::uint32_t(bytes.size()));
+    out.sendMsg(message);
+}
+
+// An input that records the System Exclusive messages it hears.
+class Listener : private CMIDIReceiver
+{
+public:
+    explicit Listener(CMIDIInDevice& device)
+        : mDevice(device)
+    {
+        mDevice.addSysExBuffer(mBuffer, sizeof mBuffer);
+        mDevice.setReceiver(this);
+        mDevice.startRecording();
+    }
+    std::vector<QByteArray> heard() const
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHeard;
+    }
+
+private:
+    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mHeard.emplace_back(reinterpret_cast<const char*>(buffer), int(bytesRecorded));
+        }
+        mDevice.addSysExBuffer(mBuffer, sizeof mBuffer);
+    }
+    void sysExError(const std::uint8_t*, std::uint32_t) override { mDevice.addSysExBuffer(mBuffer, sizeof mBuffer); }
+
+    CMIDIInDevice& mDevice;
+    std::uint8_t mBuffer[512];
+    mutable std::mutex mLock;
+    std::vector<QByteArray> mHeard;
+};
+
+// Whether a message sent on `out` arrives at `ear`. Sent again until it does:
+// JACK may lose what goes out before a new connection has settled.
+// Whether one message sent on `out` arrives at `ear`. An output holds what
+// it sends until its connection has taken effect, so once is enough.
+bool reaches(CMIDIOutDevice& out, const Listener& ear)
+{
+    const QByteArray hello = QByteArray::fromHex("f07d0102f7");
+    send(out, hello);
+    return QTest::qWaitFor([&] { return !ear.heard().empty(); }, 5000) && ear.heard().front() == hello;
+}
+
+} // namespace
+
+class JackMidiClientTest : public QObject
+{
+    Q_OBJECT
+
+    JackServer mJack;
+
+private slots:
+    void initTestCase() { QVERIFY2(mJack.start(), qPrintable(mJack.output())); }
+    void cleanupTestCase() { mJack.stop(); }
+
+    void listedNumbersOpenThosePorts()
+    {
+        using MIDIBackend::JackClient;
+        // Ports of another client of this process.
+        CMIDIOutDevice ownOut("qvn-test-own");
+        ownOut.openVirtual("own out");
+        CMIDIInDevice ownIn("qvn-test-own");
+        ownIn.openVirtual("own in");
+
+        CMIDIInDevice listedIn("qvn-test-listed", JackClient::Shared);
+        CMIDIOutDevice listedOut("qvn-test-listed", JackClient::Shared);
+        QCOMPARE(listedIn.api(), RtMidi::UNIX_JACK);
+        const std::vector<std::string> inputs = namesOf(listedIn);
+        const std::vector<std::string> outputs = namesOf(listedOut);
+        QCOMPARE(listedIn.portName(unsigned(inputs.size())), std::string());
+
+        Listener ownEar(ownIn);
+        const int toOwnIn = indexOf(outputs, ":own in");
+        QVERIFY(toOwnIn >= 0);
+        listedOut.open(unsigned(toOwnIn));
+        QVERIFY(listedOut.isOpen());
+        QVERIFY(reaches(listedOut, ownEar));
+
+        const int fromOwnOut = indexOf(inputs, ":own out");
+        QVERIFY(fromOwnOut >= 0);
+        listedIn.open(unsigned(fromOwnOut));
+        QVERIFY(listedIn.isOpen());
+        Listener listedEar(listedIn); // after opening, which stops recording
+        QVERIFY(reaches(ownOut, listedEar));
+
+        // A client's own ports are not in its lists.
+        QCOMPARE(indexOf(namesOf(listedIn), ":Quavrint Sync Out"), -1);
+        QCOMPARE(indexOf(namesOf(listedOut), ":Quavrint Sync In"), -1);
+
+        // A number beyond the list opens nothing, and closes what was open.
+        QVERIFY_THROWS_EXCEPTION(MIDIDeviceError, listedOut.open(unsigned(outputs.size()) + 5));
+        QVERIFY(!listedOut.isOpen());
+    }
+
+    void theServiceListsNoPortOfItsOwn()
+    {
+        CMIDIOutDevice deviceOut("QuavrintSYNC", MIDIBackend::JackClient::Shared);
+        deviceOut.openVirtual("QuavrintSYNC out");
+        CMIDIInDevice deviceIn("QuavrintSYNC", MIDIBackend::JackClient::Shared);
+        deviceIn.openVirtual("QuavrintSYNC in");
+        std::unique_ptr<RtMidiComms> comms = JackClients::connectedService();
+        QVERIFY(comms);
+        QVector<QString> inputs;
+        QVector<QString> outputs;
+        comms->inputPortNames(inputs);
+        comms->outputPortNames(outputs);
+        for (const QString& name : inputs + outputs)
+            QVERIFY2(!name.startsWith(QLatin1String(RtMidiComms::kClientName)), qPrintable(name));
+        QVERIFY(inputs.contains(QStringLiteral("QuavrintSYNC out")));
+    }
+
+    void aBurstArrivesWholeAndInOrder()
+    {
+        // Far more than one cycle's port buffer takes, sent back to back.
+        CMIDIInDevice in("qvn-test-burst-in");
+        in.openVirtual("in");
+        Listener ear(in);
+        CMIDIOutDevice out("qvn-test-burst-out", MIDIBackend::JackClient::Shared);
+        const int port = indexOf(namesOf(out), "qvn-test-burst-in:in");
+        QVERIFY(port >= 0);
+        out.open(unsigned(port));
+        const int count = 3000;
+        for (int i = 0; i < count; ++i) {
+            QByteArray message(300, char(i % 100));
+            message[0] = char(0xF0);
+            message[1] = char(i & 0x7F);
+            message[2] = char((i >> 7) & 0x7F);
+            message[299] = char(0xF7);
+            send(out, message);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return int(ear.heard().size()) >= count; }, 20000));
+        const std::vector<QByteArray> heard = ear.heard();
+        QCOMPARE(int(heard.size()), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(heard[std::size_t(i)].size(), 300);
+            QCOMPARE(int(heard[std::size_t(i)][1]) | (int(heard[std::size_t(i)][2]) << 7), i);
+        }
+    }
+
+    void aPeerThatWentMakesSendsFail()
+    {
+        CMIDIOutDevice out("qvn-test-peer-out", MIDIBackend::JackClient::Shared);
+        int port = -1;
+        {
+            CMIDIInDevice peer("qvn-test-peer");
+            peer.openVirtual("in");
+            Listener ear(peer);
+            port = indexOf(namesOf(out), "qvn-test-peer:in");
+            QVERIFY(port >= 0);
+            out.open(unsigned(port));
+            QVERIFY(reaches(out, ear));
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                try {
+                    send(out, QByteArray::fromHex("f07d0102f7"));
+                    return false;
+                } catch (const MIDIDeviceError& e) {
+                    return QByteArray(e.what()).contains("connected to nothing");
+                }
+            },
+            5000));
+    }
+
+    // Last: stops the server.
+    void aServerThatWentMakesSendsFail()
+    {
+        CMIDIInDevice in("qvn-test-gone-in");
+        in.openVirtual("in");
+        CMIDIOutDevice out("qvn-test-gone-out", MIDIBackend::JackClient::Shared);
+        const int port = indexOf(namesOf(out), "qvn-test-gone-in:in");
+        QVERIFY(port >= 0);
+        out.open(unsigned(port));
+        QVERIFY(out.isAlive());
+        mJack.stop();
+        QVERIFY(QTest::qWaitFor([&] { return !out.isAlive(); }, 10000));
+        QCOMPARE(out.portCount(), 0u);
+        try {
+            send(out, QByteArray::fromHex("f07d0102f7"));
+            QFAIL("a send to a server that went away raised nothing");
+        } catch (const MIDIDeviceError& e) {
+            QCOMPARE(QByteArray(e.what()), QByteArray("the MIDI system went away"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(JackMidiClientTest)
+#include "tst_jackmidiclient.moc"
