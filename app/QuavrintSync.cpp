@@ -190,11 +190,13 @@ void QuavrintSync::OnTimer()
         forgetDevice();
         updateInfoText();
         ui->tabWidget->removeTab(0);
+        const bool midiSystemGone = mMidiComms && mMidiComms->isMidiSystemGone();
         delete mMidiComms;
         mMidiComms = nullptr;
         // The box of a transfer that ends here comes after the window shows
         // that the device is gone.
-        mTransferOut->abortTransfer(TransferOutManager::disconnectedText());
+        mTransferOut->abortTransfer(midiSystemGone ? TransferOutManager::midiSystemGoneText()
+                                                   : TransferOutManager::disconnectedText());
         return;
     }
     delete mMidiComms;

@@ -181,7 +181,8 @@ std::vector<DeviceEmulator::Message> DeviceEmulator::receive(const std::uint8_t*
     std::lock_guard<std::mutex> guard(mLock);
     if (!pluggedInLocked())
         return out;
-    mReceived.emplace_back(bytes, bytes + length);
+    if (mOptions.keepReceived)
+        mReceived.emplace_back(bytes, bytes + length);
     mState.appendReceived(bytes, length);
 
     if (!SysEx::isOwnMessage(bytes, length) || length <= SysEx::kCodeOffset + 1)

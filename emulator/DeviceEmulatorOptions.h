@@ -40,6 +40,7 @@ struct DeviceEmulatorOptions
     bool repeatPageAnswers = false;     // answer every uploaded page twice
 
     // Read at construction only.
+    bool keepReceived = true; // received() in memory; the program has received.txt instead
     QString stateDir;   // where the tempo maps and firmware survive restarts; empty: nowhere
     QByteArray tempoMap; // the image to hold from the start; empty: the stored one
 

@@ -20,8 +20,12 @@ const char* const kDetails =
     "  firmware.bin   the firmware data of the last completed firmware upload,\n"
     "                 as received: the image file without its 16-byte header\n"
     "  received.txt   every message the utility sent, one per line, \"%.2x \" per\n"
-    "                 byte, appended\n"
+    "                 byte, appended; at 16 MiB it becomes received.txt.1 (the\n"
+    "                 one before goes) and a new one starts\n"
     "Without --state nothing is stored and the device starts with nine empty slots.\n"
+    "\n"
+    "When the JACK server goes away the device says so and exits with status 3;\n"
+    "with --reopen it waits for the server and opens its ports again.\n"
     "\n"
     "Versions are written as the utility shows them, M.NN.NN: 1.01.03 is answered\n"
     "as the five numbers 1, 0, 1, 0, 3. Pages count from 0.\n";
@@ -82,6 +86,9 @@ struct Options
                                        QStringLiteral("Refuse every page of every upload, every time.")};
     QCommandLineOption repeatAnswers{QStringLiteral("repeat-page-answers"),
                                      QStringLiteral("Send every answer to an uploaded page twice.")};
+    QCommandLineOption reopen{QStringLiteral("reopen"),
+                              QStringLiteral("When the JACK server goes away, wait for it and open the ports "
+                                             "again, instead of exiting.")};
     QCommandLineOption listPorts{QStringLiteral("list-ports"),
                                  QStringLiteral("List the MIDI back end and ports, marking the device's, and exit.")};
     QCommandLineOption verbose{QStringLiteral("verbose"),
@@ -90,6 +97,10 @@ struct Options
                                       QStringLiteral("Write a firmware image that the utility accepts to <file>, "
                                                      "to try the firmware page with --boot, and exit."),
                                       QStringLiteral("file")};
+    QCommandLineOption sampleSize{QStringLiteral("sample-size"),
+                                  QStringLiteral("The bytes of data of --write-sample-firmware (default 16384; "
+                                                 "1 to 16777216)."),
+                                  QStringLiteral("bytes")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version and exit.")};
 
     void addTo(QCommandLineParser& parser) const
@@ -99,7 +110,7 @@ struct Options
         for (const QCommandLineOption* option :
              {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
               &connectOnly, &malformed, &burst, &quitAfter, &latency, &damageDownload, &damagePage, &damageAlways,
-              &packetsAcross, &refuseEveryPage, &repeatAnswers, &listPorts, &sampleFirmware, &verbose, &version})
+              &packetsAcross, &refuseEveryPage, &repeatAnswers, &reopen, &listPorts, &sampleFirmware, &sampleSize, &verbose, &version})
             parser.addOption(*option);
     }
 };
@@ -192,8 +203,18 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
     }
     mOptions = options;
     mVerbose = parser.isSet(o.verbose);
+    mReopen = parser.isSet(o.reopen);
     if (parser.isSet(o.sampleFirmware)) {
         mSampleFirmwarePath = parser.value(o.sampleFirmware);
+        if (parser.isSet(o.sampleSize)) {
+            bool ok = false;
+            mSampleFirmwareBytes = parser.value(o.sampleSize).toInt(&ok);
+            if (!ok || mSampleFirmwareBytes < 1 || mSampleFirmwareBytes > 16 * 1024 * 1024) {
+                mError = QStringLiteral("--sample-size wants a number of bytes from 1 to 16777216, not \"%1\"")
+                             .arg(parser.value(o.sampleSize));
+                return Action::Error;
+            }
+        }
         return Action::WriteSampleFirmware;
     }
     return parser.isSet(o.listPorts) ? Action::ListPorts : Action::Serve;

@@ -24,6 +24,9 @@ public:
     // Throws MIDIDeviceError when the ports cannot be made.
     void open();
     RtMidi::Api api() const { return mIn.api(); }
+    // False once the MIDI system went away (a JACK server that stopped).
+    bool isAlive() const { return mIn.isAlive() && mOut.isAlive(); }
+    std::string goneReason() const { return mIn.isAlive() ? mOut.goneReason() : mIn.goneReason(); }
 
 private:
     void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;

@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QSaveFile>
 
-EmulatorStateDir::EmulatorStateDir(const QString& path)
+EmulatorStateDir::EmulatorStateDir(const QString& path, qint64 receivedLimit)
     : mPath(path)
+    , mReceivedLimit(receivedLimit)
 {
     if (isEnabled() && !QDir().mkpath(mPath))
         QVN_LOG << "emulator: cannot create the state directory" << mPath;
@@ -52,10 +53,18 @@ void EmulatorStateDir::appendReceived(const std::uint8_t* bytes, int length) con
 {
     if (!isEnabled())
         return;
+    const QByteArray line = Log::hexLine(bytes, length).toLatin1() + '\n';
     QFile file(filePath(kReceivedFile));
+    // Bounded: a flood of messages must not fill the disk.
+    if (file.size() + line.size() > mReceivedLimit) {
+        QFile::remove(filePath(kPreviousReceivedFile));
+        if (!file.rename(filePath(kPreviousReceivedFile)))
+            QVN_LOG << "emulator: cannot rotate" << file.fileName() << ":" << file.errorString();
+        file.setFileName(filePath(kReceivedFile));
+    }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         QVN_LOG << "emulator: cannot append to" << file.fileName() << ":" << file.errorString();
         return;
     }
-    file.write(Log::hexLine(bytes, length).toLatin1() + '\n');
+    file.write(line);
 }

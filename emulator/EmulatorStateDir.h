@@ -13,7 +13,8 @@
 //                 the pages as received, that is the image file without its
 //                 16-byte header, which is never sent
 //   received.txt  every message the utility sent, one line each, "%.2x "
-//                 per byte, appended
+//                 per byte, appended; at kReceivedLimit bytes it becomes
+//                 received.txt.1 (the one before goes) and a new one starts
 // Without a directory nothing is stored. Failures are logged.
 class EmulatorStateDir
 {
@@ -21,8 +22,10 @@ public:
     static constexpr const char* kTempoMapFile = "tempomap.qvn";
     static constexpr const char* kFirmwareFile = "firmware.bin";
     static constexpr const char* kReceivedFile = "received.txt";
+    static constexpr const char* kPreviousReceivedFile = "received.txt.1";
+    static constexpr qint64 kReceivedLimit = 16 * 1024 * 1024;
 
-    explicit EmulatorStateDir(const QString& path);
+    explicit EmulatorStateDir(const QString& path, qint64 receivedLimit = kReceivedLimit);
 
     bool isEnabled() const { return !mPath.isEmpty(); }
     QString path() const { return mPath; }
@@ -38,4 +41,5 @@ private:
     void store(const char* name, const QByteArray& bytes) const;
 
     QString mPath;
+    qint64 mReceivedLimit;
 };

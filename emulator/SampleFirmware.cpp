@@ -21,19 +21,18 @@ QByteArray imageOf(const QByteArray& data, quint32 word12)
     return bytes;
 }
 
-QByteArray image()
+QByteArray image(int dataBytes)
 {
-    // Enough pages for the progress to be seen.
-    QByteArray data(16 * 1024, '\0');
+    QByteArray data(dataBytes, '\0');
     for (int i = 0; i < data.size(); ++i)
         data[i] = char((i * 31 + i / 1024) & 0xFF);
     return imageOf(data);
 }
 
-bool write(const QString& path, QString& error)
+bool write(const QString& path, QString& error, int dataBytes)
 {
     QSaveFile file(path);
-    const QByteArray bytes = image();
+    const QByteArray bytes = image(dataBytes);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = file.errorString();
         return false;

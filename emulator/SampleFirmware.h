@@ -10,9 +10,11 @@ namespace SampleFirmware {
 
 // The image file around `data`.
 QByteArray imageOf(const QByteArray& data, quint32 word12 = 0);
-// A sample of 16 pages of data.
-QByteArray image();
-// Writes image() to `path`; the reason on failure.
-bool write(const QString& path, QString& error);
+// Enough pages for the progress to be seen.
+constexpr int kDefaultDataBytes = 16 * 1024;
+// A sample with `dataBytes` bytes of data.
+QByteArray image(int dataBytes = kDefaultDataBytes);
+// Writes image(dataBytes) to `path`; the reason on failure.
+bool write(const QString& path, QString& error, int dataBytes = kDefaultDataBytes);
 
 } // namespace SampleFirmware

@@ -29,6 +29,27 @@
 namespace {
 
 const int kOpenAttempts = 5;
+const int kWatchMs = 250;
+// The exit status when the JACK server went away.
+const int kServerGone = 3;
+
+// The device's ports, opened; null (and why in `failure`) when they could
+// not be. A busy JACK server refuses a new client now and then: a few tries.
+std::unique_ptr<EmulatorPorts> openPorts(DeviceEmulator& device, bool verbose, int attempts, QString& failure)
+{
+    for (int attempt = 1;; ++attempt) {
+        auto ports = std::make_unique<EmulatorPorts>(device, verbose);
+        try {
+            ports->open();
+            return ports;
+        } catch (const MIDIDeviceError& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        if (attempt >= attempts)
+            return nullptr;
+        QThread::msleep(200);
+    }
+}
 
 void print(FILE* stream, const QString& text)
 {
@@ -108,7 +129,7 @@ int main(int argc, char* argv[])
         return 0;
     case EmulatorCommandLine::Action::WriteSampleFirmware: {
         QString error;
-        if (!SampleFirmware::write(commandLine.sampleFirmwarePath(), error)) {
+        if (!SampleFirmware::write(commandLine.sampleFirmwarePath(), error, commandLine.sampleFirmwareBytes())) {
             print(stderr, QStringLiteral("quavrint-emulator: cannot write %1: %2\n")
                               .arg(commandLine.sampleFirmwarePath(), error));
             return 1;
@@ -123,30 +144,46 @@ int main(int argc, char* argv[])
         break;
     }
 
-    const DeviceEmulatorOptions& options = commandLine.options();
+    DeviceEmulatorOptions options = commandLine.options();
+    // Its record is received.txt; in memory it would grow with every message.
+    options.keepReceived = false;
     DeviceEmulator device(options);
-    std::unique_ptr<EmulatorPorts> ports;
-    // A busy JACK server refuses a new client now and then: a few tries.
-    for (int attempt = 1; !ports; ++attempt) {
-        ports = std::make_unique<EmulatorPorts>(device, commandLine.verbose());
-        try {
-            ports->open();
-        } catch (const MIDIDeviceError& e) {
-            ports.reset();
-            if (attempt == kOpenAttempts) {
-                print(stderr, QStringLiteral("quavrint-emulator: cannot open the ports \"%1\": %2\n"
-                                             "Start a JACK server or load the ALSA sequencer (snd-seq).\n")
-                                  .arg(PortName::kDevice, QString::fromLocal8Bit(e.what())));
-                return 1;
-            }
-            QThread::msleep(200);
-        }
+    QString failure;
+    std::unique_ptr<EmulatorPorts> ports = openPorts(device, commandLine.verbose(), kOpenAttempts, failure);
+    if (!ports) {
+        print(stderr, QStringLiteral("quavrint-emulator: cannot open the ports \"%1\": %2\n"
+                                     "Start a JACK server or load the ALSA sequencer (snd-seq).\n")
+                          .arg(PortName::kDevice, failure));
+        return 1;
     }
 #ifdef Q_OS_UNIX
     quitOnSignals(app);
 #endif
     if (options.quitAfterSeconds > 0)
         QTimer::singleShot(options.quitAfterSeconds * 1000, &app, &QCoreApplication::quit);
+
+    // A device whose MIDI system went away serves no one: it says so and
+    // exits, or with --reopen waits for the server and opens its ports again.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (ports && ports->isAlive())
+            return;
+        if (ports) {
+            print(stderr, QStringLiteral("quavrint-emulator: the JACK server went away (%1)%2\n")
+                              .arg(QString::fromLocal8Bit(ports->goneReason().c_str()),
+                                   commandLine.reopen() ? QStringLiteral("; waiting for it") : QString()));
+            // Closed before a new client can be opened (see JackMidiClient).
+            ports.reset();
+            if (!commandLine.reopen()) {
+                QCoreApplication::exit(kServerGone);
+                return;
+            }
+        }
+        ports = openPorts(device, commandLine.verbose(), 1, failure);
+        if (ports)
+            print(stdout, QStringLiteral("quavrint-emulator: serving again as \"%1\"\n").arg(PortName::kDevice));
+    });
+    watch.start(kWatchMs);
 
     print(stdout, QStringLiteral("quavrint-emulator: serving as \"%1\" on %2, %3 mode, firmware %4, hardware %5%6\n")
                       .arg(PortName::kDevice, QString::fromStdString(MIDIBackend::apiName(ports->api())),

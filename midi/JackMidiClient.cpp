@@ -36,9 +36,19 @@ constexpr std::chrono::milliseconds kSendWait(1000);
 
 typedef std::uint32_t Length;
 
+// libjack sets up and tears down its process-wide state in the first open
+// and the last close of a client, and does not guard that against a close
+// and an open at once on two threads: every open and close takes this.
+std::mutex& openCloseLock()
+{
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+
 jack_client_t* openClient(const std::string& name)
 {
     MIDIBackend::routeLibraryOutput();
+    std::lock_guard<std::mutex> guard(openCloseLock());
     const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
     jack_status_t status;
     if (server.isEmpty())
@@ -54,10 +64,11 @@ struct SharedClient
     std::shared_ptr<JackMidiClient> client;
 };
 
+// Both live until the process ends: the reaper below may use them then.
 std::mutex& sharedLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex();
+    return *lock;
 }
 
 // Never destroyed among the static destructors (libjack would log into a
@@ -66,6 +77,45 @@ std::vector<SharedClient>& sharedClients()
 {
     static auto* clients = new std::vector<SharedClient>();
     return *clients;
+}
+
+// Closes the shared clients of a server that went away that nothing uses
+// any more: libjack takes no new client while one of them is open.
+void closeGone(std::vector<SharedClient>& clients)
+{
+    clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                 [](const SharedClient& c) { return !c.client->isAlive() && c.client.use_count() == 1; }),
+                  clients.end());
+}
+
+// Set when a server of ours went away. A client of a server that went
+// away must be closed before the server is back (closing it afterwards
+// crashes in libjack), so unused shared clients are not left for the next
+// call: a thread of their own closes them. Not at once: while libjack's own
+// threads still wind the client down, closing it crashes too.
+std::atomic<bool> sServerGone{false};
+constexpr std::chrono::milliseconds kWindDown(500);
+
+void startReaper()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!sServerGone.exchange(false))
+                    continue;
+                std::this_thread::sleep_for(kWindDown);
+                std::lock_guard<std::mutex> guard(sharedLock());
+                std::vector<SharedClient>& clients = sharedClients();
+                closeGone(clients);
+                // One still in use is closed once its ports are.
+                for (const SharedClient& c : clients)
+                    if (!c.client->isAlive())
+                        sServerGone.store(true);
+            }
+        }).detach();
+    });
 }
 
 void letGoShared()
@@ -83,6 +133,15 @@ void letGoShared()
 
 std::shared_ptr<JackMidiClient> JackMidiClient::open(const std::string& name)
 {
+    {
+        std::lock_guard<std::mutex> guard(sharedLock());
+        closeGone(sharedClients());
+    }
+    return openUnshared(name);
+}
+
+std::shared_ptr<JackMidiClient> JackMidiClient::openUnshared(const std::string& name)
+{
     jack_client_t* client = openClient(name);
     if (!client)
         return nullptr;
@@ -99,25 +158,48 @@ std::shared_ptr<JackMidiClient> JackMidiClient::shared(const std::string& name)
     const std::string server = qgetenv("JACK_DEFAULT_SERVER").toStdString();
     std::lock_guard<std::mutex> guard(sharedLock());
     std::vector<SharedClient>& clients = sharedClients();
-    auto found = std::find_if(clients.begin(), clients.end(), [&](const SharedClient& c) { return c.name == name; });
-    if (found != clients.end()) {
-        if (found->client->isAlive() && found->server == server)
-            return found->client;
-        if (!found->client->isAlive())
-            MIDIBackend::report("JACK server went away: " + found->client->goneReason());
-        if (found->client.use_count() > 1) {
+    auto found = std::find_if(clients.begin(), clients.end(),
+                              [&](const SharedClient& c) { return c.name == name && c.server == server; });
+    if (found != clients.end() && found->client->isAlive())
+        return found->client;
+    for (const SharedClient& c : clients)
+        if (!c.client->isAlive())
+            MIDIBackend::report("JACK server went away: " + c.client->goneReason());
+    closeGone(clients);
+    for (const SharedClient& c : clients) {
+        if (!c.client->isAlive()) {
             MIDIBackend::report("JACK: a new client waits until the ports of the previous server are closed");
             return nullptr;
         }
-        clients.erase(found);
     }
-    std::shared_ptr<JackMidiClient> made = open(name);
+    std::shared_ptr<JackMidiClient> made = openUnshared(name);
     if (!made)
         return nullptr;
     clients.push_back({name, server, made});
+    startReaper();
     static std::once_flag once;
     std::call_once(once, [] { qAddPostRoutine(&letGoShared); });
     return made;
+}
+
+bool JackMidiClient::probe(const std::string& name, const std::string& server)
+{
+    MIDIBackend::routeLibraryOutput();
+    std::lock_guard<std::mutex> guard(openCloseLock());
+    jack_status_t status;
+    jack_client_t* client =
+        jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status, server.c_str());
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+bool JackMidiClient::holdsAGoneServer()
+{
+    std::lock_guard<std::mutex> guard(sharedLock());
+    const std::vector<SharedClient>& clients = sharedClients();
+    return std::any_of(clients.begin(), clients.end(), [](const SharedClient& c) { return !c.client->isAlive(); });
 }
 
 JackMidiClient::JackMidiClient(jack_client_t* client)
@@ -129,6 +211,7 @@ JackMidiClient::~JackMidiClient()
 {
     // Every port is gone (each holds its client). Also for a server that went
     // away: libjack frees the client only here.
+    std::lock_guard<std::mutex> guard(openCloseLock());
     jack_client_close(mClient);
 }
 
@@ -195,6 +278,7 @@ void JackMidiClient::shutdown(int, const char* reason, void* self)
     if (reason)
         std::strncpy(client->mReason, reason, sizeof client->mReason - 1);
     client->mAlive.store(false, std::memory_order_release);
+    sServerGone.store(true);
 }
 
 void JackMidiClient::attach(Port* port)
@@ -261,8 +345,8 @@ JackMidiClient::Port::Port(std::shared_ptr<JackMidiClient> client, jack_port_t* 
 JackMidiClient::Port::~Port()
 {
     detach();
-    if (mClient->isAlive())
-        jack_port_unregister(mClient->mClient, mPort);
+    // Also for a server that went away: libjack frees the port only here.
+    jack_port_unregister(mClient->mClient, mPort);
     jack_ringbuffer_free(mRing);
 }
 

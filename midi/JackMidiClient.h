@@ -66,6 +66,14 @@ public:
     // of the old server are still held.
     static std::shared_ptr<JackMidiClient> shared(const std::string& name);
 
+    // Whether a client named `name` can be opened on `server` now (opened
+    // and closed again at once, as every open and close of ours: see the
+    // source). For tests waiting for a server.
+    static bool probe(const std::string& name, const std::string& server);
+    // Whether a shared client of a server that went away is still open: no
+    // server should start in this process before it is closed (libjack).
+    static bool holdsAGoneServer();
+
     ~JackMidiClient();
     JackMidiClient(const JackMidiClient&) = delete;
     JackMidiClient& operator=(const JackMidiClient&) = delete;
@@ -97,6 +105,7 @@ private:
     static constexpr int kMaxPorts = 8;
 
     explicit JackMidiClient(jack_client_t* client);
+    static std::shared_ptr<JackMidiClient> openUnshared(const std::string& name);
     static int process(std::uint32_t frames, void* self);
     static void shutdown(int status, const char* reason, void* self);
     std::vector<std::string> ports(bool sending) const;

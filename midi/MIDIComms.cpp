@@ -22,6 +22,7 @@ void MIDIComms::outputPortNames(QVector<QString>&) {}
 void MIDIComms::openPortsByName(QString, QString) {}
 bool MIDIComms::isDevicePresent() { return true; }
 bool MIDIComms::canPollDevice() { return true; }
+bool MIDIComms::isMidiSystemGone() { return false; }
 
 std::mutex& MIDIComms::sendLock()
 {

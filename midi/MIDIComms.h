@@ -32,6 +32,9 @@ public:
     virtual void openPortsByName(QString inputName, QString outputName);
     virtual bool isDevicePresent();
     virtual bool canPollDevice();
+    // Beyond the operations above: whether the MIDI system under the ports
+    // went away (a JACK server that stopped), so that a transfer can say so.
+    virtual bool isMidiSystemGone();
 
     // Sends through the registered service, if there is one. The look-up and
     // the send happen under the hand-over lock that withdrawing a service also

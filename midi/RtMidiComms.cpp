@@ -5,6 +5,7 @@
 #include "midi/MIDIDeviceError.h"
 #include "midi/PortName.h"
 #include "midi/SysExReceivePath.h"
+#include "transfer/TransferOutManager.h"
 
 namespace {
 
@@ -111,6 +112,10 @@ void RtMidiComms::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, boo
     } catch (const std::exception& e) {
         QVN_LOG << " >> sending SYSEX Msg FAILED! ";
         QVN_LOG << "MIDI:" << e.what();
+        // A transfer waiting for an answer to what never left would only end
+        // by its time-out.
+        if (TransferOutManager* transfer = TransferOutManager::instance())
+            transfer->sendFailed(QString::fromLocal8Bit(e.what()), isMidiSystemGone());
         if (rethrow)
             throw;
     }
@@ -158,6 +163,11 @@ bool RtMidiComms::isDevicePresent()
 bool RtMidiComms::canPollDevice()
 {
     return mPollSupported;
+}
+
+bool RtMidiComms::isMidiSystemGone()
+{
+    return !mInDevice.isAlive() || !mOutDevice.isAlive();
 }
 
 void RtMidiComms::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count)

@@ -39,6 +39,7 @@ public:
     void openPortsByName(QString inputName, QString outputName) override;
     bool isDevicePresent() override;
     bool canPollDevice() override;
+    bool isMidiSystemGone() override;
 
     // The receive path, on the input thread: one filled System Exclusive
     // buffer, or one the input reported broken.

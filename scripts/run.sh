@@ -53,7 +53,8 @@ if listing | grep -q '^back end: none$'; then
     exit 1
   fi
   export JACK_DEFAULT_SERVER="quavrint-run-$$"
-  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 \
+  # In JACK's default, asynchronous mode, as users run it.
+  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 \
     >"$data/jackd.log" 2>&1 &
   started+=($!)
   if ! wait_until on_jack; then

@@ -447,6 +447,33 @@ private slots:
         QVERIFY(FileManager::instance()->hasSource());
     }
 
+    // The JACK server stops during an update: the transfer ends at once with
+    // the reason, not by its time-out, and once the server and the device are
+    // back the poll finds the device again.
+    void serverStopsDuringATransfer_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::newRow("JACK") << Transport::Jack;
+    }
+    void serverStopsDuringATransfer()
+    {
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.silentAfterPage = 0;
+        QVERIFY(connectWindow(options));
+        updateFirmware(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), 2, kDeviceMs);
+        EmulatedDevice::stopJack();
+        QVERIFY(waitForText("The transfer failed: the MIDI system went away"));
+        QVERIFY(!mDialogs->texts().contains("QVN transfer timed out"));
+        QTRY_VERIFY(!progress()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(tabs()->count(), 0, QuavrintSync::kPollIntervalMs + 1000);
+        QVERIFY(FileManager::instance()->hasSource());
+
+        QVERIFY2(mDevice->plugIn(), qPrintable(mDevice->output()));
+        QVERIFY(waitForPage());
+    }
+
     // The versions and the old-firmware state are those of the device now
     // connected: one that does not tell its versions shows none, and one
     // with current firmware after an old one has Load File and Sync at once.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -704,8 +705,37 @@ private slots:
         QCOMPARE(commandLine.options().stateDir, dir.path());
         const QString help = commandLine.helpText();
         for (const char* name : {EmulatorStateDir::kTempoMapFile, EmulatorStateDir::kFirmwareFile,
-                                 EmulatorStateDir::kReceivedFile, "--refuse-page", "--quit-after"})
+                                 EmulatorStateDir::kReceivedFile, "--refuse-page", "--quit-after", "--reopen"})
             QVERIFY2(help.contains(QLatin1String(name)), name);
+    }
+
+    // The record of what arrived stays bounded under a flood: at its limit it
+    // becomes the previous one, and nothing beyond the two is kept.
+    void receivedRecordIsBounded()
+    {
+        QTemporaryDir dir;
+        const qint64 limit = 1000;
+        DeviceEmulatorOptions options;
+        options.keepReceived = false; // as the program runs it
+        DeviceEmulator device(options);
+        EmulatorStateDir state(dir.path(), limit);
+        const QByteArray message = QByteArray::fromHex("f0 00 40 70 01 02 00 20 00 00 00 00 f7");
+        for (int i = 0; i < 500; ++i) {
+            device.receive(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()));
+            state.appendReceived(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()));
+        }
+        QVERIFY(device.received().empty());
+        const QFileInfo current(QDir(dir.path()).filePath(EmulatorStateDir::kReceivedFile));
+        const QFileInfo previous(QDir(dir.path()).filePath(EmulatorStateDir::kPreviousReceivedFile));
+        QVERIFY(current.size() > 0 && current.size() <= limit);
+        QVERIFY(previous.size() > limit - 40 && previous.size() <= limit);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).filter("received").size(), 2);
+        // Every line of the record is a whole message.
+        QFile file(current.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                QCOMPARE(QByteArray::fromHex(line), message);
     }
 };
 

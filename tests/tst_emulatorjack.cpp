@@ -6,6 +6,7 @@
 #include "support/JackClients.h"
 #include "support/JackServer.h"
 #include "support/LogCapture.h"
+#include "support/QvnProcess.h"
 #include "transfer/PageCrc.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferBuffer.h"
@@ -308,6 +309,37 @@ private slots:
         QVERIFY2(printed.contains("Start a JACK server"), qPrintable(printed));
         // libjack's complaint comes through the debug log, once.
         QCOMPARE(printed.count("MIDI: Cannot connect to server socket"), 1);
+    }
+
+    // A device whose JACK server went away says so and exits, or waits for
+    // the server and serves again. Last: it stops the suite's server, and
+    // starts it again.
+    void followsItsServer_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("exits") << false;
+        QTest::newRow("--reopen") << true;
+    }
+    void followsItsServer()
+    {
+        QFETCH(bool, reopen);
+        QVERIFY2(mJack.start(), qPrintable(mJack.output()));
+        EmulatorProcess emulator;
+        QVERIFY2(emulator.start(reopen ? QStringList{"--reopen"} : QStringList()), qPrintable(emulator.output()));
+        mJack.stop();
+        if (!reopen) {
+            QVERIFY(emulator.waitForExit(5000));
+            QCOMPARE(emulator.exitCode(), 3);
+            QVERIFY2(emulator.output().contains("the JACK server went away"), qPrintable(emulator.output()));
+            return;
+        }
+        QTest::qWait(1000);
+        QVERIFY(emulator.isRunning());
+        QVERIFY2(mJack.start(), qPrintable(mJack.output()));
+        QVERIFY(EmulatorProcess::waitForDevicePorts(true));
+        const QvnRun info = QvnProcess::run({"info", "--timeout", "10"});
+        QCOMPARE(info.exitCode, 0);
+        QVERIFY2(emulator.output().contains("serving again"), qPrintable(emulator.output()));
     }
 
     void cleanupTestCase() { mJack.stop(); }

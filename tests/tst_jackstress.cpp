@@ -74,7 +74,7 @@ private slots:
         QProcess churn;
         churn.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"),
-                     QStringLiteral("while :; do jack_lsp -p >/dev/null 2>&1; sleep 0.1; done")});
+                     QStringLiteral("trap 'exit 0' TERM; while :; do jack_lsp -p >/dev/null 2>&1; sleep 0.1; done")});
         QVERIFY(churn.waitForStarted());
         QProcess reference;
         reference.setStandardOutputFile(QProcess::nullDevice());
@@ -108,12 +108,17 @@ private slots:
             emulator.stop();
         }
 
-        churn.kill();
+        // Ended between two listings, so no listing outlives it (an orphaned
+        // client keeps jackd from ending).
+        churn.terminate();
         churn.waitForFinished();
+        const Late late = lateClients(jack.output());
+        // The server before JACK's example: ended first, the example leaves
+        // a synchronous server waiting for it until it is killed, and a
+        // killed server stays in libjack's table of servers for good.
+        jack.stop();
         reference.terminate();
         reference.waitForFinished();
-        const Late late = lateClients(jack.output());
-        jack.stop();
 
         qInfo("%s: %d of %d starts answered; XRun lines naming ours %d (running %d), JACK's example client %d (running %d)",
               synchronous ? "synchronous" : "asynchronous", answered, kStarts, late.ours, late.oursBusy, late.reference,

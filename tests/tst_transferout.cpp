@@ -436,6 +436,33 @@ private slots:
         QCOMPARE(sentPages(mBus->messages()).size(), 1);
     }
 
+    // The port service could not send a message of the transfer: it ends at
+    // once, saying why, instead of waiting for an answer that cannot come.
+    void aFailedSendEndsTheTransfer_data()
+    {
+        QTest::addColumn<bool>("midiSystemGone");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("the server went away") << true << "failed: The transfer failed: the MIDI system went away";
+        QTest::newRow("the server takes nothing")
+            << false
+            << "failed: QVN firmware update failed: a message could not be sent to the Quavrint Sync (no room)";
+    }
+    void aFailedSendEndsTheTransfer()
+    {
+        QFETCH(bool, midiSystemGone);
+        QFETCH(QString, ending);
+        mOut->sendFailed("no room", midiSystemGone);
+        QVERIFY(mEndings.isEmpty());
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        std::thread worker([&] { mOut->sendFailed("no room", midiSystemGone); });
+        worker.join();
+        QTRY_COMPARE(mEndings, QStringList{ending});
+        QVERIFY(!mOut->isTransferring());
+        QVERIFY(mFiles->hasSource());
+    }
+
     void headerOnlyImageHasNothingToSend()
     {
         QSignalSpy progress(mOut, &TransferOutManager::setProgressValue);

@@ -217,6 +217,25 @@ QString TransferOutManager::disconnectedText()
     return tr("The Quavrint Sync was disconnected during the transfer");
 }
 
+QString TransferOutManager::midiSystemGoneText()
+{
+    return tr("The transfer failed: the MIDI system went away");
+}
+
+void TransferOutManager::sendFailed(const QString& reason, bool midiSystemGone)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, reason, midiSystemGone] { sendFailed(reason, midiSystemGone); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!mTransferActive)
+        return;
+    abortTransfer(midiSystemGone ? midiSystemGoneText()
+                                 : tr("%1: a message could not be sent to the Quavrint Sync (%2)")
+                                       .arg(failureText(), reason));
+}
+
 QString TransferOutManager::versionString(const TransferBuffer& body)
 {
     if (body.size() < 10)
@@ -351,6 +370,10 @@ void TransferOutManager::OnTimeout()
     // A device unplugged in the middle of a page stops answering; say so
     // rather than that it was slow.
     MIDIComms* comms = MIDIComms::instance();
+    if (comms && comms->isMidiSystemGone()) {
+        endTransfer(false, midiSystemGoneText());
+        return;
+    }
     const bool gone = !comms || !comms->isDevicePresent();
     endTransfer(false, gone ? disconnectedText() : tr("QVN transfer timed out"));
 }

@@ -51,8 +51,14 @@ public:
     // sigTransferEnded carries the text, and a firmware image stays held for
     // "Update". Nothing happens when no transfer runs. Safe from any thread.
     void abortTransfer(const QString& text);
-    // What a transfer ends with when the device went away.
+    // What a transfer ends with when the device went away, and when the MIDI
+    // system under it did (a JACK server that stopped).
     static QString disconnectedText();
+    static QString midiSystemGoneText();
+    // A message of the running transfer could not be sent (`reason`, from the
+    // port service): the transfer ends at once, rather than by its time-out.
+    // Safe from any thread.
+    void sendFailed(const QString& reason, bool midiSystemGone);
 
     bool isConnected() const { return mConnected.load(); }
     bool isTransferring() const { return mTransferActive; }

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>Not a regular file but a named pipe (FIFO)</source>
+        <translation>Keine reguläre Datei, sondern eine benannte Pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>Not a regular file but a device</source>
+        <translation>Keine reguläre Datei, sondern ein Gerät</translation>
+    </message>
+    <message>
+        <source>Not a regular file but a socket</source>
+        <translation>Keine reguläre Datei, sondern ein Socket</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>A symbolic link to a file that does not exist</source>
+        <translation>Eine symbolische Verknüpfung auf eine Datei, die es nicht gibt</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Ist ein Ordner</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareImage</name>
     <message>
         <source>the image is a firmware update of the device</source>
@@ -42,33 +69,6 @@
     <message>
         <source>The file is not a QVN firmware update: %1</source>
         <translation>Die Datei ist kein Firmware-Update für den QVN: %1</translation>
-    </message>
-</context>
-<context>
-    <name>FileAccess</name>
-    <message>
-        <source>Not a regular file but a named pipe (FIFO)</source>
-        <translation>Keine reguläre Datei, sondern eine benannte Pipe (FIFO)</translation>
-    </message>
-    <message>
-        <source>Not a regular file but a device</source>
-        <translation>Keine reguläre Datei, sondern ein Gerät</translation>
-    </message>
-    <message>
-        <source>Not a regular file but a socket</source>
-        <translation>Keine reguläre Datei, sondern ein Socket</translation>
-    </message>
-    <message>
-        <source>Not a regular file</source>
-        <translation>Keine reguläre Datei</translation>
-    </message>
-    <message>
-        <source>A symbolic link to a file that does not exist</source>
-        <translation>Eine symbolische Verknüpfung auf eine Datei, die es nicht gibt</translation>
-    </message>
-    <message>
-        <source>Is a directory</source>
-        <translation>Ist ein Ordner</translation>
     </message>
 </context>
 <context>
@@ -680,6 +680,14 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen? Abbrechen behält di
     <message>
         <source>Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 times</source>
         <translation>Tempo-Map-Übertragung fehlgeschlagen: der Quavrint Sync hat Seite %1 von %2 %3-mal abgelehnt</translation>
+    </message>
+    <message>
+        <source>The transfer failed: the MIDI system went away</source>
+        <translation>Die Übertragung ist fehlgeschlagen: das MIDI-System ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>%1: a message could not be sent to the Quavrint Sync (%2)</source>
+        <translation>%1: eine Nachricht konnte nicht an den Quavrint Sync gesendet werden (%2)</translation>
     </message>
 </context>
 </TS>

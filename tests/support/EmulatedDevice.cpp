@@ -41,6 +41,20 @@ void EmulatedDevice::stopJack()
     sharedJack().reset();
 }
 
+bool EmulatedDevice::startJack()
+{
+    std::unique_ptr<JackServer>& jack = sharedJack();
+    if (!jack) {
+        jack = std::make_unique<JackServer>();
+        if (!jack->start()) {
+            mError = jack->output();
+            jack.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList EmulatedDevice::commandLine() const
 {
     QStringList args;
@@ -87,15 +101,8 @@ bool EmulatedDevice::start(const DeviceEmulatorOptions& options)
         MIDICommsFactory::setMaker(EmulatorLink::maker(*mEmulator));
         return true;
     }
-    std::unique_ptr<JackServer>& jack = sharedJack();
-    if (!jack) {
-        jack = std::make_unique<JackServer>();
-        if (!jack->start()) {
-            mError = jack->output();
-            jack.reset();
-            return false;
-        }
-    }
+    if (!startJack())
+        return false;
     QStringList args = commandLine();
     if (!options.tempoMap.isEmpty()) {
         const QString path = mDir.filePath("device.qvn");
@@ -125,7 +132,7 @@ bool EmulatedDevice::plugIn()
         mEmulator->setPluggedIn(true);
         return true;
     }
-    if (!mProcess)
+    if (!mProcess || !startJack())
         return false;
     // A new process takes over the state of the one that went away.
     auto next = std::make_unique<EmulatorProcess>(mProcess->stateDir());

@@ -46,12 +46,14 @@ public:
     // A data column "transport" with a row for each transport.
     static void addTransportRows();
 
-    // The JACK server all JACK devices of this test program share; stop it
-    // in cleanupTestCase.
+    // The JACK server all JACK devices of this test program share, started by
+    // the first device and by plugIn() when it was stopped; stop it in
+    // cleanupTestCase.
     static void stopJack();
 
 private:
     QStringList commandLine() const;
+    bool startJack();
 
     Transport mTransport;
     DeviceEmulatorOptions mOptions;

@@ -140,7 +140,9 @@ QByteArray EmulatorProcess::firmwareImage() const
 QList<QByteArray> EmulatorProcess::receivedMessages() const
 {
     QList<QByteArray> messages;
-    for (const QByteArray& line : stateFile(EmulatorStateDir::kReceivedFile).split('\n'))
+    const QByteArray lines =
+        stateFile(EmulatorStateDir::kPreviousReceivedFile) + stateFile(EmulatorStateDir::kReceivedFile);
+    for (const QByteArray& line : lines.split('\n'))
         if (!line.trimmed().isEmpty())
             messages << QByteArray::fromHex(line.simplified().replace(' ', QByteArray()));
     return messages;

@@ -1,5 +1,6 @@
 #include "support/JackServer.h"
 
+#include "midi/JackMidiClient.h"
 #include "midi/MIDIBackend.h"
 #include "support/ChildProcess.h"
 
@@ -45,15 +46,7 @@ JackServer::~JackServer()
 
 bool JackServer::canConnect() const
 {
-    // Failing attempts make libjack complain; into the log, not on stderr.
-    MIDIBackend::routeLibraryOutput();
-    jack_status_t status;
-    jack_client_t* client = jack_client_open("qvn-ready-probe", jack_options_t(JackNoStartServer | JackServerName),
-                                             &status, mName.toUtf8().constData());
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    return JackMidiClient::probe("qvn-ready-probe", mName.toStdString());
 }
 
 bool JackServer::start(int timeoutMs)
@@ -70,9 +63,14 @@ bool JackServer::start(int timeoutMs)
     mProcess.setProcessEnvironment(environment);
     ChildProcess::endWithParent(mProcess);
 
+    // A client of this process whose server went away is closed first:
+    // libjack takes none of a new server before.
+    QDeadlineTimer deadline(timeoutMs);
+    while (JackMidiClient::holdsAGoneServer() && !deadline.hasExpired())
+        QThread::msleep(50);
+
     // A machine runs at most a few JACK servers at once (jackd: "Too many
     // servers already active"); when all are taken, wait for one to end.
-    QDeadlineTimer deadline(timeoutMs);
     while (!launch(deadline)) {
         if (deadline.hasExpired()) {
             mOutput = QStringLiteral("jackd -n %1 is not reachable").arg(mName);

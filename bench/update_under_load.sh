@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Whether firmware updates survive a busy machine: RUNS (default 50) updates
+# of a 1 MiB image with `qvn update` against the emulated device in boot mode,
+# on a JACK server of its own in the default, asynchronous mode (jackd -n NAME
+# -r -d dummy -r 48000 -p 256), while a port listing comes and goes every
+# 0.1 s and every core is kept busy (stress-ng when installed, otherwise a
+# busy loop per core). Prints each run and the count; exits 1 unless every
+# update completed:
+#   bash bench/update_under_load.sh build/release [RUNS]
+set -euo pipefail
+build=$(cd "${1:-build/release}" && pwd)
+runs=${2:-50}
+qvn=$build/tools/qvn/qvn
+emulator=$build/quavrint-emulator
+for program in "$qvn" "$emulator"; do
+  [ -x "$program" ] || { echo "update_under_load: $program is missing (build the release first)" >&2; exit 2; }
+done
+command -v jackd >/dev/null || { echo "update_under_load: jackd is missing (scripts/install-deps.sh run)" >&2; exit 2; }
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export JACK_DEFAULT_SERVER="qvn-update-bench-$$" QVN_MIDI_API=jack
+JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$tmp/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$emulator" --write-sample-firmware "$tmp/fw.bin" --sample-size 1048576 >/dev/null
+
+(while :; do jack_lsp -p >/dev/null 2>&1; sleep 0.1; done) &
+pids+=($!)
+cores=$(nproc)
+if command -v stress-ng >/dev/null; then
+  stress-ng --cpu "$cores" --quiet &
+  pids+=($!)
+  load="stress-ng --cpu $cores"
+else
+  for _ in $(seq "$cores"); do
+    (while :; do :; done) &
+    pids+=($!)
+  done
+  load="$cores busy loops"
+fi
+
+completed=0
+for run in $(seq "$runs"); do
+  "$emulator" --boot --state "$tmp/state-$run" >"$tmp/emulator-$run.log" 2>&1 &
+  device=$!
+  start=$(date +%s.%N)
+  if "$qvn" update "$tmp/fw.bin" --yes --timeout 20 >"$tmp/update-$run.log" 2>&1 \
+    && cmp -s <(tail -c +17 "$tmp/fw.bin") "$tmp/state-$run/firmware.bin"; then
+    completed=$((completed + 1))
+    result=completed
+  else
+    result="FAILED: $(tail -n 1 "$tmp/update-$run.log")"
+  fi
+  printf 'run %d: %s in %.1f s\n' "$run" "$result" "$(echo "$(date +%s.%N) - $start" | bc)"
+  kill "$device" 2>/dev/null || true
+  wait "$device" 2>/dev/null || true
+  rm -rf "$tmp/state-$run"
+done
+echo "1 MiB updates under load ($load, async JACK server, port listing churn): $completed of $runs completed"
+echo "server log: $(grep -c 'XRun' "$tmp/jackd.log" || true) XRun lines, $(grep -c 'Process error' "$tmp/jackd.log" || true) 'Process error' lines"
+[ "$completed" -eq "$runs" ]
