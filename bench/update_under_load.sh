@@ -25,13 +25,13 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  rm -rf "$tmp"
+  [ -n "${QVN_KEEP:-}" ] || rm -rf "$tmp"; [ -n "${QVN_KEEP:-}" ] && echo "kept $tmp"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 export JACK_DEFAULT_SERVER="qvn-update-bench-$$" QVN_MIDI_API=jack
-JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$tmp/jackd.log" 2>&1 &
+JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" ${QVN_JACK_RT:--r} -d dummy -r 48000 -p 256 >"$tmp/jackd.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -57,7 +57,7 @@ for run in $(seq "$runs"); do
   "$emulator" --boot --state "$tmp/state-$run" >"$tmp/emulator-$run.log" 2>&1 &
   device=$!
   start=$(date +%s.%N)
-  if "$qvn" update "$tmp/fw.bin" --yes --timeout 20 >"$tmp/update-$run.log" 2>&1 \
+  if "$qvn" update "$tmp/fw.bin" --yes --timeout 20 ${QVN_KEEP:+--verbose} >"$tmp/update-$run.log" 2>&1 \
     && cmp -s <(tail -c +17 "$tmp/fw.bin") "$tmp/state-$run/firmware.bin"; then
     completed=$((completed + 1))
     result=completed
@@ -67,7 +67,7 @@ for run in $(seq "$runs"); do
   printf 'run %d: %s in %.1f s\n' "$run" "$result" "$(echo "$(date +%s.%N) - $start" | bc)"
   kill "$device" 2>/dev/null || true
   wait "$device" 2>/dev/null || true
-  rm -rf "$tmp/state-$run"
+  [ "$result" = completed ] && rm -rf "$tmp/state-$run"
 done
 echo "1 MiB updates under load ($load, async JACK server, port listing churn): $completed of $runs completed"
 echo "server log: $(grep -c 'XRun' "$tmp/jackd.log" || true) XRun lines, $(grep -c 'Process error' "$tmp/jackd.log" || true) 'Process error' lines"

@@ -313,8 +313,10 @@ private slots:
         QVERIFY(!mDialogs->texts().contains("QVN firmware update successful"));
 
         // The image stays held: "Update" asks, then tries again from page 0.
-        const int sent = sentPages(mDevice->received()).size(); // page 0, answered, and page 1
-        QCOMPARE(sent, 2);
+        // Sent: page 0, answered, and page 1, again at each time-out but the last.
+        const int sent = sentPages(mDevice->received()).size();
+        QCOMPARE(sent, 2 + TransferOutManager::kPageTimeoutResends);
+        QCOMPARE(sentPages(mDevice->received()).last().page, 1);
         QVERIFY(button(firmwarePage(), "mUpdateButton")->isEnabled());
         mDialogs->answerQuestion(true);
         QTest::mouseClick(button(firmwarePage(), "mUpdateButton"), Qt::LeftButton);

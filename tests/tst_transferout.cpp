@@ -20,6 +20,13 @@
 
 #include <thread>
 
+namespace {
+
+// A page that is never answered, sent again at each time-out but the last.
+const int kTimedOutMs = (1 + TransferOutManager::kPageTimeoutResends) * TransferOutManager::kPageTimeoutMs + 2000;
+
+} // namespace
+
 using DeviceMessages::Message;
 
 class TransferOutTest : public QObject
@@ -299,6 +306,27 @@ private slots:
         QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
     }
 
+    // An answer lost on the way (a late cycle of a busy JACK server): at the
+    // time-out the page goes again, and the transfer goes on.
+    void unansweredPageIsSentAgain()
+    {
+        LogCapture log;
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(2048));
+        QVERIFY(waitForPages(1));
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, TransferOutManager::kPageTimeoutMs + 2000);
+        const QList<SentPage> pages = sentPages(mBus->messages());
+        QCOMPARE(pages[1].page, 0);
+        QCOMPARE(pages[1].bytes, pages[0].bytes);
+        QVERIFY(log.contains("No answer to page 0 in time: sent again, 1 of 2"));
+        QVERIFY(mEndings.isEmpty());
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(3));
+        QCOMPARE(sentPages(mBus->messages()).at(2).page, 1);
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
+    }
+
     // A device or link that repeats its answers: each page is answered once
     // for the utility, so no page is skipped and none is sent twice.
     void repeatedAnswersSkipNoPage()
@@ -394,7 +422,7 @@ private slots:
         QVERIFY(waitForPages(1));
         if (answerType)
             deviceAnswers(std::uint8_t(answerType), std::uint8_t(answerCode));
-        QTRY_VERIFY_WITH_TIMEOUT(!mEndings.isEmpty(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mEndings.isEmpty(), kTimedOutMs);
         QCOMPARE(mEndings, QStringList{"failed: " + text});
         QCOMPARE(progress.last().at(0).toInt(), 100);
         QVERIFY(!mOut->isTransferring());
@@ -480,11 +508,13 @@ private slots:
     void notConnectedSendsTheHeaderOnly()
     {
         mFiles->startFirmwareUpload(firmwareImage(100));
-        QTRY_VERIFY_WITH_TIMEOUT(!mEndings.isEmpty(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mEndings.isEmpty(), kTimedOutMs);
         QCOMPARE(mEndings, QStringList{"failed: QVN transfer timed out"});
+        // The header, sent again at each time-out but the last.
         const QList<SentPage> pages = sentPages(mBus->messages());
-        QCOMPARE(pages.size(), 1);
-        QVERIFY(pages[0].packetNumbers.isEmpty());
+        QCOMPARE(pages.size(), 1 + TransferOutManager::kPageTimeoutResends);
+        for (const SentPage& page : pages)
+            QVERIFY(page.packetNumbers.isEmpty());
     }
 
     void lastPageIndex_data()

@@ -99,6 +99,7 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mTransferMode = mode;
     mTransferActive = true;
     mRefusals = 0;
+    mTimeoutResends = 0;
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
 }
@@ -276,6 +277,7 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
         mTimeout->stop();
         mProgressConfirmed += mPage.size();
         mRefusals = 0;
+        mTimeoutResends = 0;
         FileManager* source = FileManager::instance();
         if (!source)
             return;
@@ -375,5 +377,18 @@ void TransferOutManager::OnTimeout()
         return;
     }
     const bool gone = !comms || !comms->isDevicePresent();
-    endTransfer(false, gone ? disconnectedText() : tr("QVN transfer timed out"));
+    if (gone) {
+        endTransfer(false, disconnectedText());
+        return;
+    }
+    if (mTimeoutResends < kPageTimeoutResends) {
+        FileManager* source = FileManager::instance();
+        if (source && source->resendPage()) {
+            ++mTimeoutResends;
+            QVN_LOG << "No answer to page" << mHeaderPage << "in time: sent again," << mTimeoutResends << "of"
+                    << kPageTimeoutResends;
+            return;
+        }
+    }
+    endTransfer(false, tr("QVN transfer timed out"));
 }

@@ -26,6 +26,10 @@ public:
     static constexpr int kPageTimeoutMs = 2000;
     // A page the device refuses this often in a row ends the transfer.
     static constexpr int kMaxPageRefusals = 5;
+    // A page whose answer does not come in time is sent again this often
+    // before the transfer times out: on a busy JACK server a cycle can lose
+    // a message, and the device takes a page it already has once more.
+    static constexpr int kPageTimeoutResends = 2;
     // Bytes of tempo-map items the device holds over all nine slots, the
     // image header not counted.
     static constexpr int kTempoMapCapacity = 4096;
@@ -126,5 +130,6 @@ private:
     std::uint16_t mHeaderPage;
     std::uint16_t mHeaderLastPage;
     int mRefusals;
+    int mTimeoutResends = 0;
     bool mPageSent;
 };
