@@ -6,8 +6,8 @@
 #   bash bench/poll_cost.sh build/release
 # Two cases, one after the other:
 # - no JACK server (on a machine without an ALSA sequencer: no MIDI system);
-# - a JACK server of its own with the dummy driver (jackd -n NAME -r -S -d
-#   dummy -r 48000 -p 256, as the tests run it), the utility on it.
+# - a JACK server of its own with the dummy driver (jackd -n NAME -r -d
+#   dummy -r 48000 -p 256, asynchronous as users run it), the utility on it.
 # Goal: the JACK case below 1 % of a core; exits 1 when it is at or above.
 # QVN_POLL_SECONDS changes the measured span (default 60).
 set -euo pipefail
@@ -77,7 +77,7 @@ share none "" JACK_DEFAULT_SERVER="qvn-poll-none-$$"
 none=$result
 
 server="qvn-poll-$$"
-JACK_NO_AUDIO_RESERVATION=1 jackd -n "$server" -r -S -d dummy -r 48000 -p 256 >"$tmp/jackd.log" 2>&1 &
+JACK_NO_AUDIO_RESERVATION=1 jackd -n "$server" -r -d dummy -r 48000 -p 256 >"$tmp/jackd.log" 2>&1 &
 pids+=($!)
 ready=0
 for _ in $(seq 100); do

@@ -7,4 +7,6 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQVN_TSAN=ON -DQVN_BUILD_TESTS=ON
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan -R tst_sendhandover --output-on-failure
-ctest --test-dir build/tsan -L jack --output-on-failure --timeout 900
+# A client built with ThreadSanitizer runs several times slower than the
+# asynchronous mode's cycle allows: the JACK suites run on synchronous servers.
+QVN_JACK_MODE=sync ctest --test-dir build/tsan -L jack --output-on-failure --timeout 900

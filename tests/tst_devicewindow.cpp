@@ -429,51 +429,42 @@ private slots:
         QCOMPARE(mDialogs->texts().count(text), 1);
     }
 
-    // A device unplugged during an update: the poll sees its ports gone and
-    // the transfer ends at once with the reason; the image stays for "Update".
-    void unpluggedDuringATransfer_data() { EmulatedDevice::addTransportRows(); }
-    void unpluggedDuringATransfer()
+    // A device unplugged, or its JACK server stopped, during an update: the
+    // transfer ends at once with the reason, not by its time-out, and the
+    // image stays for "Update"; once the server and the device are back the
+    // poll finds the device again.
+    void goneDuringATransfer_data()
     {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("serverStops");
+        QTest::newRow("unplugged, in-process link") << Transport::InProcess << false;
+        QTest::newRow("unplugged, JACK") << Transport::Jack << false;
+        QTest::newRow("JACK server stopped") << Transport::Jack << true;
+    }
+    void goneDuringATransfer()
+    {
+        QFETCH(bool, serverStops);
         DeviceEmulatorOptions options;
         options.bootMode = true;
         options.silentAfterPage = 0;
         QVERIFY(connectWindow(options));
         updateFirmware(3000);
         QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), 2, kDeviceMs);
-        mDevice->unplug();
-        QVERIFY(waitForText("The Quavrint Sync was disconnected during the transfer"));
+        if (serverStops)
+            EmulatedDevice::stopJack();
+        else
+            mDevice->unplug();
+        QVERIFY(waitForText(serverStops ? "The transfer failed: the MIDI system went away"
+                                        : "The Quavrint Sync was disconnected during the transfer"));
         QVERIFY(!mDialogs->texts().contains("QVN transfer timed out"));
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!TransferOutManager::instance()->isTransferring());
         QTRY_COMPARE_WITH_TIMEOUT(tabs()->count(), 0, QuavrintSync::kPollIntervalMs + 1000);
         QVERIFY(FileManager::instance()->hasSource());
-    }
-
-    // The JACK server stops during an update: the transfer ends at once with
-    // the reason, not by its time-out, and once the server and the device are
-    // back the poll finds the device again.
-    void serverStopsDuringATransfer_data()
-    {
-        QTest::addColumn<Transport>("transport");
-        QTest::newRow("JACK") << Transport::Jack;
-    }
-    void serverStopsDuringATransfer()
-    {
-        DeviceEmulatorOptions options;
-        options.bootMode = true;
-        options.silentAfterPage = 0;
-        QVERIFY(connectWindow(options));
-        updateFirmware(3000);
-        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mDevice->received()).size(), 2, kDeviceMs);
-        EmulatedDevice::stopJack();
-        QVERIFY(waitForText("The transfer failed: the MIDI system went away"));
-        QVERIFY(!mDialogs->texts().contains("QVN transfer timed out"));
-        QTRY_VERIFY(!progress()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(tabs()->count(), 0, QuavrintSync::kPollIntervalMs + 1000);
-        QVERIFY(FileManager::instance()->hasSource());
-
-        QVERIFY2(mDevice->plugIn(), qPrintable(mDevice->output()));
-        QVERIFY(waitForPage());
+        if (serverStops) {
+            QVERIFY2(mDevice->plugIn(), qPrintable(mDevice->output()));
+            QVERIFY(waitForPage());
+        }
     }
 
     // The versions and the old-firmware state are those of the device now
