@@ -3,8 +3,9 @@
 // do), the emulated device is started 20 times and the utility's port
 // service (qvn info, a new JACK client each time) 20 times, on an
 // asynchronous and on a synchronous server. Every start answers the
-// handshake, the server still answers a listing within a second after each,
+// handshake, the server still answers a new client within a second after each,
 // and no cycle waits for a client of ours.
+#include "midi/JackMidiClient.h"
 #include "support/EmulatorProcess.h"
 #include "support/JackServer.h"
 #include "support/QvnProcess.h"
@@ -66,6 +67,10 @@ private slots:
     void startsAmidChurn()
     {
         QFETCH(bool, synchronous);
+        // Only synchronous servers when asked (the ThreadSanitizer build: its
+        // clients are too slow for asynchronous cycles).
+        if (!synchronous && qgetenv("QVN_JACK_MODE").trimmed() == "sync")
+            QSKIP("QVN_JACK_MODE=sync: synchronous servers only");
         JackServer jack(QString(), synchronous ? JackServer::Mode::Synchronous : JackServer::Mode::Asynchronous);
         QVERIFY2(jack.start(), qPrintable(jack.output()));
 
@@ -95,16 +100,14 @@ private slots:
             else
                 failures << QStringLiteral("start %1: no handshake (%2): %3").arg(start).arg(info.exitCode).arg(info.err);
 
+            // A client of the test itself, opened and closed (no program to
+            // start, whose own start-up on a busy machine is not the server's).
             QElapsedTimer listing;
             listing.start();
-            QProcess lsp;
-            lsp.setStandardOutputFile(QProcess::nullDevice());
-            lsp.start(QStringLiteral("jack_lsp"), {});
-            if (!lsp.waitForFinished(1000) || lsp.exitCode() != 0) {
-                lsp.kill();
-                lsp.waitForFinished();
-                failures << QStringLiteral("start %1: the server took over a second to list its ports").arg(start);
-            }
+            if (!JackMidiClient::probe("qvn-stress-listing", jack.name().toStdString()) || listing.elapsed() > 1000)
+                failures << QStringLiteral("start %1: the server took %2 ms to answer a new client")
+                                .arg(start)
+                                .arg(listing.elapsed());
             emulator.stop();
         }
 

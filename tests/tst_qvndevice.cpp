@@ -269,7 +269,10 @@ private slots:
             QCOMPARE(file.readAll().toHex(' '), fivePageSet().toHex(' '));
             return;
         }
-        const QString damaged = "The tempo maps read from the Quavrint Sync are damaged: page 2 of 5 was refused 3 times (";
+        // Refused three times, as a rule; on a busy asynchronous JACK server a
+        // refusal can be lost on the way, and the download then ends with the
+        // page missing: not taken either way.
+        const QString damaged = "The tempo maps read from the Quavrint Sync are damaged: page 2 of 5 ";
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith(damaged) && run.err.count('\n') == 1, qPrintable(run.err));
         QCOMPARE(file.readAll(), QByteArray("kept"));

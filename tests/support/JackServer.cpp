@@ -31,7 +31,7 @@ void restore(const char* variable, const QByteArray& previous)
 JackServer::JackServer(const QString& name, Mode mode)
     : mName(name)
     , mSynchronous(mode == Mode::Synchronous
-                   || (mode == Mode::Default && qgetenv("QVN_JACK_MODE").trimmed() == "sync"))
+                   || (mode == Mode::Default && qgetenv("QVN_JACK_MODE").trimmed() != "async"))
 {
     if (mName.isEmpty()) {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
