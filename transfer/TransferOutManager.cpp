@@ -47,7 +47,7 @@ TransferOutManager::TransferOutManager(QObject* parent)
 TransferOutManager::~TransferOutManager()
 {
     // Waited for, never terminated: a killed worker could hold the send lock.
-    mWorker->wait();
+    mWorker->waitForPage();
     delete mWorker;
 }
 
@@ -120,7 +120,7 @@ void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t le
         return;
     // The device may answer while the worker is still returning from the
     // previous page; the page buffer is refilled only once it has ended.
-    mWorker->wait();
+    mWorker->waitForPage();
     ++mPageSerial;
     mPageSent = false;
     mPacketCounter = 0;

@@ -26,6 +26,7 @@ void TransferThread::run()
     } catch (...) {
         QVN_LOG << "TransferThread: page not sent";
     }
+    mPagesDone.fetch_add(1, std::memory_order_release);
 }
 
 void TransferThread::sendPage()

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 
 class TransferOutManager;
@@ -15,6 +16,15 @@ class TransferThread : public QThread
 public:
     explicit TransferThread(TransferOutManager* manager);
     ~TransferThread() override;
+
+    // Waits until the page in hand is sent, as wait() does, with an edge that
+    // ThreadSanitizer sees (the one inside QtCore is hidden from it): after
+    // it the manager may refill the page.
+    void waitForPage()
+    {
+        wait();
+        mPagesDone.load(std::memory_order_acquire);
+    }
 
 signals:
     // Percent of the transfer's data handed to the port service so far.
@@ -30,4 +40,5 @@ private:
 
     TransferOutManager* mManager;
     std::uint8_t mPacket[48];
+    std::atomic<int> mPagesDone{0};
 };
