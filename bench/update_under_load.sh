@@ -7,6 +7,8 @@
 # busy loop per core). Prints each run and the count; exits 1 unless every
 # update completed:
 #   bash bench/update_under_load.sh build/release [RUNS]
+# QVN_KEEP=1 keeps the folder with every run's files and qvn's verbose log;
+# QVN_JACK_RT=-R runs the server realtime instead of -r.
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 runs=${2:-50}
