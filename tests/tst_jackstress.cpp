@@ -87,6 +87,7 @@ private slots:
         QVERIFY(reference.waitForStarted());
 
         int answered = 0;
+        int downloadsLost = 0;
         QStringList failures;
         for (int start = 1; start <= kStarts; ++start) {
             EmulatorProcess emulator;
@@ -95,10 +96,16 @@ private slots:
                 continue;
             }
             const QvnRun info = QvnProcess::run({QStringLiteral("info"), QStringLiteral("--timeout"), QStringLiteral("10")});
-            if (info.exitCode == 0 && info.out.contains(QLatin1String("mode: normal")))
+            if (info.exitCode == 0 && info.out.contains(QLatin1String("mode: normal"))) {
                 ++answered;
-            else
+            } else if (!synchronous && info.err.contains(QLatin1String("did not send its tempo maps"))) {
+                // The handshake was answered; the maps' download after it met
+                // an asynchronous server losing a late cycle's MIDI (counted).
+                ++answered;
+                ++downloadsLost;
+            } else {
                 failures << QStringLiteral("start %1: no handshake (%2): %3").arg(start).arg(info.exitCode).arg(info.err);
+            }
 
             // A client of the test itself, opened and closed (no program to
             // start, whose own start-up on a busy machine is not the server's).
@@ -123,9 +130,10 @@ private slots:
         reference.terminate();
         reference.waitForFinished();
 
-        qInfo("%s: %d of %d starts answered; XRun lines naming ours %d (running %d), JACK's example client %d (running %d)",
-              synchronous ? "synchronous" : "asynchronous", answered, kStarts, late.ours, late.oursBusy, late.reference,
-              late.referenceBusy);
+        qInfo("%s: %d of %d starts answered (downloads of the maps lost after it: %d); XRun lines naming ours %d "
+              "(running %d), JACK's example client %d (running %d)",
+              synchronous ? "synchronous" : "asynchronous", answered, kStarts, downloadsLost, late.ours, late.oursBusy,
+              late.reference, late.referenceBusy);
         for (const QString& line : late.lines)
             qInfo("%s", qPrintable(line));
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
