@@ -215,12 +215,6 @@ JackMidiClient::~JackMidiClient()
     jack_client_close(mClient);
 }
 
-std::string JackMidiClient::name() const
-{
-    const char* name = jack_get_client_name(mClient);
-    return name ? name : "";
-}
-
 std::string JackMidiClient::goneReason() const
 {
     if (isAlive())

@@ -95,8 +95,6 @@ public:
     // A MIDI output port, connected to `destination` unless that is empty.
     std::unique_ptr<Output> openOutput(const std::string& portName, const std::string& destination);
 
-    // The client's name as the server gave it ("NAME" or "NAME-01").
-    std::string name() const;
 
 private:
     friend class Port;
