@@ -16,7 +16,9 @@ CMIDIInDevice::CMIDIInDevice(const std::string& clientName, MIDIBackend::JackCli
         // stay ignored.
         midi.ignoreTypes(false, true, true);
         midi.setCallback(&CMIDIInDevice::onMessage, this);
-    }, [this](const std::uint8_t* bytes, std::size_t length) { onJackMessage(bytes, length); })
+    }, [this](const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle) {
+        onJackMessage(bytes, length, cycle);
+    })
 {
 }
 
@@ -98,11 +100,11 @@ void CMIDIInDevice::onMessage(double, std::vector<unsigned char>* message, void*
     }
 }
 
-void CMIDIInDevice::onJackMessage(const std::uint8_t* bytes, std::size_t length)
+void CMIDIInDevice::onJackMessage(const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle)
 {
     try {
         if (isRecording())
-            mInput.push(MessagePump::Message(bytes, bytes + length));
+            mInput.push(MessagePump::Message(bytes, bytes + length), std::chrono::milliseconds(0), cycle);
     } catch (const std::exception& e) {
         QVN_LOG << "MIDI input: message lost:" << e.what();
     }

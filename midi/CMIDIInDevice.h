@@ -61,7 +61,7 @@ public:
 private:
     static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
     // On the JACK port's reader thread.
-    void onJackMessage(const std::uint8_t* bytes, std::size_t length);
+    void onJackMessage(const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle);
     void deliver(const MessagePump::Message& message);
 
     mutable std::mutex mStateLock; // receiver, buffers, recording

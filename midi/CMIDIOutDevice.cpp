@@ -13,7 +13,7 @@ void CMIDIOutDevice::open(unsigned int port, const std::string& ownPortName)
     mPort.open(port, ownPortName);
 }
 
-void CMIDIOutDevice::sendMsg(const CLongMsg& message)
+std::uint64_t CMIDIOutDevice::sendMsg(const CLongMsg& message)
 {
-    mPort.send(message.msg(), message.length());
+    return mPort.send(message.msg(), message.length());
 }

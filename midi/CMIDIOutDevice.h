@@ -34,8 +34,12 @@ public:
 
     // Sends the whole message; the back end has its own copy when this
     // returns. Does nothing while the device is closed; throws when the back
-    // end refuses the message.
-    void sendMsg(const CLongMsg& message);
+    // end refuses the message. Returns the message's number on JACK, else 0.
+    std::uint64_t sendMsg(const CLongMsg& message);
+    bool wentOutBefore(std::uint64_t number, std::uint64_t cycle) const
+    {
+        return mPort.wentOutBefore(number, cycle);
+    }
 
 private:
     MIDIPort<RtMidiOut> mPort;

@@ -95,6 +95,11 @@ void closeGone(std::vector<SharedClient>& clients)
 // threads still wind the client down, closing it crashes too.
 std::atomic<bool> sServerGone{false};
 constexpr std::chrono::milliseconds kWindDown(500);
+constexpr std::chrono::milliseconds kWatchEvery(100);
+// How long an active client may go without a cycle of its own while the
+// server's cycles go on: far more than any cycle, well within a page's
+// time-out.
+constexpr int kStarvedLooks = 8;
 
 void startReaper()
 {
@@ -102,7 +107,17 @@ void startReaper()
     std::call_once(once, [] {
         std::thread([] {
             for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(kWatchEvery);
+                {
+                    std::vector<std::shared_ptr<JackMidiClient>> watched;
+                    {
+                        std::lock_guard<std::mutex> guard(sharedLock());
+                        for (const SharedClient& c : sharedClients())
+                            watched.push_back(c.client);
+                    }
+                    for (const std::shared_ptr<JackMidiClient>& client : watched)
+                        client->watch();
+                }
                 if (!sServerGone.exchange(false))
                     continue;
                 std::this_thread::sleep_for(kWindDown);
@@ -128,6 +143,66 @@ void letGoShared()
 }
 
 } // namespace
+
+// An asynchronous JACK server on a busy machine, while clients come and go,
+// sometimes stops running a client for good: the client waits for its next
+// cycle and the server never wakes it again, as if its place in the graph
+// were lost, while every other client goes on (seen for a client just made
+// active beside a device starting at the same moment, and for a second
+// client of one process). Nothing of the client's own can end that; making
+// it inactive and active again gives it a new place, and the connections
+// that the deactivation drops are made again.
+void JackMidiClient::watch()
+{
+    std::lock_guard<std::mutex> guard(mPortLock);
+    const std::uint64_t cycles = mCycles.load();
+    const std::uint32_t frames = jack_last_frame_time(mClient);
+    const bool starved = mActive && isAlive() && cycles == mWatchedCycles && frames != mWatchedFrames;
+    mWatchedCycles = cycles;
+    mWatchedFrames = frames;
+    mStarvedLooks = starved ? mStarvedLooks + 1 : 0;
+    if (mStarvedLooks < kStarvedLooks)
+        return;
+    mStarvedLooks = 0;
+    reviveLocked();
+}
+
+void JackMidiClient::revive()
+{
+    std::lock_guard<std::mutex> guard(mPortLock);
+    reviveLocked();
+}
+
+void JackMidiClient::reviveLocked()
+{
+    std::vector<std::pair<std::string, std::string>> links;
+    for (std::atomic<Port*>& slot : mPorts) {
+        Port* port = slot.load();
+        if (!port)
+            continue;
+        const bool output = port->mSends;
+        if (const char** peers = jack_port_get_all_connections(mClient, port->mPort)) {
+            for (const char** peer = peers; *peer; ++peer)
+                links.emplace_back(output ? port->mFullName : std::string(*peer),
+                                   output ? std::string(*peer) : port->mFullName);
+            jack_free(peers);
+        }
+    }
+    const char* name = jack_get_client_name(mClient);
+    MIDIBackend::report(std::string("JACK: the server stopped running the client \"") + (name ? name : "")
+                        + "\"; it is made active again with its " + std::to_string(links.size()) + " connections");
+    mReviving.store(true);
+    jack_deactivate(mClient);
+    if (jack_activate(mClient) != 0) {
+        mActive = false;
+        mReviving.store(false);
+        MIDIBackend::report("JACK: the client could not be made active again");
+        return;
+    }
+    for (const auto& link : links)
+        jack_connect(mClient, link.first.c_str(), link.second.c_str());
+    mReviving.store(false);
+}
 
 // ---------------------------------------------------------------- client
 
@@ -258,9 +333,10 @@ int JackMidiClient::process(std::uint32_t frames, void* self)
     // The realtime thread: no lock, no allocation, no log (see the header).
     auto* client = static_cast<JackMidiClient*>(self);
     client->mInCycle.store(true);
+    const std::uint64_t cycle = client->mCycles.fetch_add(1) + 1;
     for (std::atomic<Port*>& slot : client->mPorts)
         if (Port* port = slot.load())
-            port->cycle(frames);
+            port->cycle(frames, cycle);
     client->mInCycle.store(false);
     return 0;
 }
@@ -325,6 +401,7 @@ JackMidiClient::Port::Port(std::shared_ptr<JackMidiClient> client, jack_port_t* 
     : mClient(std::move(client))
     , mPort(port)
     , mRing(jack_ringbuffer_create(ringBytes))
+    , mSends(jack_port_flags(port) & JackPortIsOutput)
 {
     if (!mRing) {
         jack_port_unregister(mClient->mClient, mPort);
@@ -419,7 +496,7 @@ JackMidiClient::Input::~Input()
         mReader.join();
 }
 
-void JackMidiClient::Input::cycle(std::uint32_t frames)
+void JackMidiClient::Input::cycle(std::uint32_t frames, std::uint64_t cycle)
 {
     void* buffer = jack_port_get_buffer(mPort, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
@@ -429,13 +506,14 @@ void JackMidiClient::Input::cycle(std::uint32_t frames)
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
         const Length length = Length(event.size);
-        if (jack_ringbuffer_write_space(mRing) < sizeof length + length) {
+        if (jack_ringbuffer_write_space(mRing) < sizeof length + sizeof cycle + length) {
             mLost.fetch_add(1);
             continue;
         }
-        // The length first, then the bytes; the reader takes a message only
-        // once all of it is there.
+        // The length first, then the cycle and the bytes; the reader takes a
+        // message only once all of it is there.
         jack_ringbuffer_write(mRing, reinterpret_cast<const char*>(&length), sizeof length);
+        jack_ringbuffer_write(mRing, reinterpret_cast<const char*>(&cycle), sizeof cycle);
         jack_ringbuffer_write(mRing, reinterpret_cast<const char*>(event.buffer), length);
         wrote = true;
     }
@@ -453,10 +531,12 @@ void JackMidiClient::Input::read()
         mWakeup->wait();
         for (;;) {
             Length length = 0;
+            std::uint64_t cycle = 0;
             if (jack_ringbuffer_peek(mRing, reinterpret_cast<char*>(&length), sizeof length) != sizeof length
-                || jack_ringbuffer_read_space(mRing) < sizeof length + length)
+                || jack_ringbuffer_read_space(mRing) < sizeof length + sizeof cycle + length)
                 break;
             jack_ringbuffer_read_advance(mRing, sizeof length);
+            jack_ringbuffer_read(mRing, reinterpret_cast<char*>(&cycle), sizeof cycle);
             event.resize(length);
             jack_ringbuffer_read(mRing, reinterpret_cast<char*>(event.data()), length);
             if (mStopping.load())
@@ -473,15 +553,15 @@ void JackMidiClient::Input::read()
                 if (!ends && sysEx.size() < (1u << 16))
                     continue;
                 inSysEx = false;
-                mReceive(sysEx.data(), sysEx.size());
+                mReceive(sysEx.data(), sysEx.size(), cycle);
                 continue;
             }
             if (inSysEx && event.front() < 0xF8) {
                 // A new message before the end: the broken one goes on as it is.
                 inSysEx = false;
-                mReceive(sysEx.data(), sysEx.size());
+                mReceive(sysEx.data(), sysEx.size(), cycle);
             }
-            mReceive(event.data(), event.size());
+            mReceive(event.data(), event.size(), cycle);
         }
         if (const std::uint64_t lost = mLost.exchange(0))
             MIDIBackend::report("JACK MIDI input " + fullName() + ": " + std::to_string(lost)
@@ -516,7 +596,7 @@ JackMidiClient::Output::~Output()
     detach();
 }
 
-void JackMidiClient::Output::send(const std::uint8_t* bytes, std::size_t length)
+std::uint64_t JackMidiClient::Output::send(const std::uint8_t* bytes, std::size_t length)
 {
     if (length == 0)
         throw MIDIDeviceError("empty MIDI message");
@@ -525,7 +605,7 @@ void JackMidiClient::Output::send(const std::uint8_t* bytes, std::size_t length)
     std::lock_guard<std::mutex> guard(mSendLock);
     if (!mClient->isAlive())
         throw MIDIDeviceError("the MIDI system went away");
-    if (mEverConnected.load() && connections() == 0)
+    if (mEverConnected.load() && connections() == 0 && !mClient->mReviving.load())
         throw MIDIDeviceError("the MIDI port " + fullName() + " is connected to nothing any more");
     const Length size = Length(length);
     const auto deadline = std::chrono::steady_clock::now() + kSendWait;
@@ -541,19 +621,36 @@ void JackMidiClient::Output::send(const std::uint8_t* bytes, std::size_t length)
     std::memcpy(message, &size, sizeof size);
     std::memcpy(message + sizeof size, bytes, length);
     jack_ringbuffer_write(mRing, message, sizeof size + length);
+    return ++mQueued;
 }
 
-void JackMidiClient::Output::cycle(std::uint32_t frames)
+bool JackMidiClient::Output::wentOutBefore(std::uint64_t number, std::uint64_t cycle) const
+{
+    const std::uint64_t gone = mGone.load(std::memory_order_acquire);
+    if (number > gone)
+        return false; // still queued
+    if (gone - number >= kWentOut)
+        return true; // long gone, its entry reused
+    return mWentOut[number % kWentOut].load(std::memory_order_relaxed) < cycle;
+}
+
+void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
 {
     void* buffer = jack_port_get_buffer(mPort, frames);
     jack_midi_clear_buffer(buffer);
     if (jack_port_connected(mPort) == 0) {
         // Held until the first connection takes effect; dropped after the
         // last one went (the sender is told, see send()).
-        if (mEverConnected.load()) {
-            const std::size_t queued = jack_ringbuffer_read_space(mRing);
-            if (queued)
-                jack_ringbuffer_read_advance(mRing, queued);
+        if (mEverConnected.load() && !mClient->mReviving.load()) {
+            // Counted as gone: the sender is told when it sends next.
+            for (;;) {
+                Length length = 0;
+                if (jack_ringbuffer_peek(mRing, reinterpret_cast<char*>(&length), sizeof length) != sizeof length
+                    || jack_ringbuffer_read_space(mRing) < sizeof length + length)
+                    break;
+                jack_ringbuffer_read_advance(mRing, sizeof length + length);
+                wentOut(cycle);
+            }
         }
         return;
     }
@@ -571,7 +668,15 @@ void JackMidiClient::Output::cycle(std::uint32_t frames)
             return;
         jack_ringbuffer_read_advance(mRing, sizeof length);
         jack_ringbuffer_read(mRing, reinterpret_cast<char*>(data), length);
+        wentOut(cycle);
     }
+}
+
+void JackMidiClient::Output::wentOut(std::uint64_t cycle)
+{
+    const std::uint64_t number = mGone.load(std::memory_order_relaxed) + 1;
+    mWentOut[number % kWentOut].store(cycle, std::memory_order_relaxed);
+    mGone.store(number, std::memory_order_release);
 }
 
 #endif // QVN_HAVE_JACK

@@ -47,8 +47,9 @@ class JackMidiClient : public std::enable_shared_from_this<JackMidiClient>
 {
 public:
     // What a reader thread hands on: one whole message (a System Exclusive
-    // message split over several events is put together first).
-    typedef std::function<void(const std::uint8_t* bytes, std::size_t length)> Receive;
+    // message split over several events is put together first), with the
+    // number of the process cycle that read it (its last piece).
+    typedef std::function<void(const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle)> Receive;
 
     class Port;
     class Input;
@@ -84,6 +85,14 @@ public:
     std::vector<std::string> sources() const;
     std::vector<std::string> destinations() const;
 
+    // For the shared clients' watch thread, every 100 ms: an active client
+    // that the server has stopped running while its cycles go on is made
+    // active again with the connections it had (see the source).
+    void watch();
+    // Makes the client inactive and active again, with the connections its
+    // ports had: what the watch does to a client the server stopped running.
+    void revive();
+
     // False once the server has said it goes away; then why.
     bool isAlive() const { return mAlive.load(std::memory_order_acquire); }
     std::string goneReason() const;
@@ -109,9 +118,12 @@ private:
     std::vector<std::string> ports(bool sending) const;
     void attach(Port* port);
     void detach(Port* port);
+    void reviveLocked(); // under mPortLock
 
     jack_client_t* mClient;
     std::atomic<Port*> mPorts[kMaxPorts] = {};
+    // Process cycles run so far; the time line of inputs and outputs.
+    std::atomic<std::uint64_t> mCycles{0};
     // Set while a process cycle runs: a port detached is freed only after.
     std::atomic<bool> mInCycle{false};
     std::atomic<bool> mAlive{true};
@@ -119,6 +131,14 @@ private:
     std::mutex mPortLock; // attaching, detaching, activation
     int mPortCount = 0;
     bool mActive = false;
+    // The watch: the cycles and the server's frame time at its last look,
+    // and since when neither has moved on for us.
+    std::uint64_t mWatchedCycles = 0;
+    std::uint32_t mWatchedFrames = 0;
+    int mStarvedLooks = 0;
+    // Set while the client is started again: its ports are connected to
+    // nothing for a moment, and that is no reason to drop or refuse.
+    std::atomic<bool> mReviving{false};
 };
 
 // A port of the client; closed (unregistered) when destroyed.
@@ -137,13 +157,14 @@ protected:
     Port(std::shared_ptr<JackMidiClient> client, jack_port_t* port, std::size_t ringBytes);
     // Leaves the client's table and waits out a cycle that may still use it.
     void detach();
-    // In the process cycle.
-    virtual void cycle(std::uint32_t frames) = 0;
+    // In process cycle number `cycle` (counted from 1).
+    virtual void cycle(std::uint32_t frames, std::uint64_t cycle) = 0;
 
     friend class JackMidiClient;
     std::shared_ptr<JackMidiClient> mClient;
     jack_port_t* mPort;
     jack_ringbuffer_t* mRing;
+    bool mSends;
     std::string mFullName;
     bool mDetached = false;
 };
@@ -156,7 +177,7 @@ public:
 private:
     friend class JackMidiClient;
     Input(std::shared_ptr<JackMidiClient> client, jack_port_t* port, Receive receive);
-    void cycle(std::uint32_t frames) override;
+    void cycle(std::uint32_t frames, std::uint64_t cycle) override;
     void read();
     void wake();
 
@@ -173,10 +194,16 @@ class JackMidiClient::Output : public Port
 public:
     ~Output() override;
     // Queues the whole message for the next cycles; waits while the ring is
-    // full. Throws MIDIDeviceError when it cannot be delivered: the server
-    // went away, the port it was connected to went, or the server takes
-    // nothing for a while.
-    void send(const std::uint8_t* bytes, std::size_t length);
+    // full. Returns the message's number on this port (counted from 1).
+    // Throws MIDIDeviceError when it cannot be delivered: the server went
+    // away, the port it was connected to went, or the server takes nothing
+    // for a while.
+    std::uint64_t send(const std::uint8_t* bytes, std::size_t length);
+
+    // Whether message `number` had gone out in a cycle before `cycle` (of
+    // an input of the same client). What arrived no later than the cycle
+    // that carried a message out cannot be an answer to it.
+    bool wentOutBefore(std::uint64_t number, std::uint64_t cycle) const;
 
     // The longest message one port buffer takes.
     static constexpr std::size_t kMaxMessage = 4096;
@@ -184,11 +211,18 @@ public:
 private:
     friend class JackMidiClient;
     Output(std::shared_ptr<JackMidiClient> client, jack_port_t* port);
-    void cycle(std::uint32_t frames) override;
+    void cycle(std::uint32_t frames, std::uint64_t cycle) override;
+    void wentOut(std::uint64_t cycle);
 
     std::mutex mSendLock; // one writer of the ring at a time
     // An output is held back until it is first connected: JACK makes a new
     // connection take effect only from a later cycle, and what went out
     // before would be lost. Afterwards a port without connection drops.
     std::atomic<bool> mEverConnected{false};
+    // Messages queued and messages gone out, and the cycle in which each of
+    // the latest ones went (by number, modulo the table's size).
+    static constexpr std::size_t kWentOut = 64;
+    std::uint64_t mQueued = 0; // under mSendLock
+    std::atomic<std::uint64_t> mGone{0};
+    std::atomic<std::uint64_t> mWentOut[kWentOut] = {};
 };

@@ -1,5 +1,7 @@
 #include "midi/MIDIComms.h"
 
+#include "midi/MessagePump.h"
+
 MIDIComms::MIDIComms()
     : Singleton<MIDIComms>(this)
 {
@@ -23,6 +25,13 @@ void MIDIComms::openPortsByName(QString, QString) {}
 bool MIDIComms::isDevicePresent() { return true; }
 bool MIDIComms::canPollDevice() { return true; }
 bool MIDIComms::isMidiSystemGone() { return false; }
+std::uint64_t MIDIComms::lastSentNumber() { return 0; }
+bool MIDIComms::wentOutBefore(std::uint64_t, std::uint64_t) { return true; }
+
+std::uint64_t MIDIComms::arrivalOfMessage()
+{
+    return MessagePump::deliveryStamp();
+}
 
 std::mutex& MIDIComms::sendLock()
 {
@@ -36,11 +45,14 @@ void MIDIComms::withdraw()
     releaseInstance(this);
 }
 
-void MIDIComms::sendToDevice(const std::uint8_t* bytes, std::uint32_t length)
+std::uint64_t MIDIComms::sendToDevice(const std::uint8_t* bytes, std::uint32_t length)
 {
     std::lock_guard<std::mutex> guard(sendLock());
-    if (MIDIComms* service = instance())
-        service->sendSysEx(bytes, length, false);
+    MIDIComms* service = instance();
+    if (!service)
+        return 0;
+    service->sendSysEx(bytes, length, false);
+    return service->lastSentNumber();
 }
 
 MIDIComms* MIDIComms::construct(const std::function<MIDIComms*()>& make)

@@ -35,12 +35,24 @@ public:
     // Beyond the operations above: whether the MIDI system under the ports
     // went away (a JACK server that stopped), so that a transfer can say so.
     virtual bool isMidiSystemGone();
+    // Also beyond them, for a service whose ports keep time (JACK's cycles):
+    // the number of the last message sent (0 where none is kept), and
+    // whether message `number` had gone out of the output before a message
+    // that arrived at `arrival` (arrivalOfMessage). A JACK server that falls
+    // behind can hand the same answer over twice; one that came before the
+    // page it would answer had even gone out is such a repeat.
+    virtual std::uint64_t lastSentNumber();
+    virtual bool wentOutBefore(std::uint64_t number, std::uint64_t arrival);
+    // On the thread that decodes received messages, during a delivery: when
+    // the message arrived, in the ports' time; 0 where they keep none.
+    static std::uint64_t arrivalOfMessage();
 
     // Sends through the registered service, if there is one. The look-up and
     // the send happen under the hand-over lock that withdrawing a service also
     // takes, so a send racing with the destruction of the service sends nothing
-    // and never reaches a destroyed object. Safe from any thread.
-    static void sendToDevice(const std::uint8_t* bytes, std::uint32_t length);
+    // and never reaches a destroyed object. Safe from any thread. Returns
+    // what lastSentNumber() says after the send (0 when nothing was sent).
+    static std::uint64_t sendToDevice(const std::uint8_t* bytes, std::uint32_t length);
 
     // Runs `make` under the hand-over lock. Constructing a service registers
     // it before the binding's own members exist; made this way, no sender

@@ -136,22 +136,33 @@ public:
     bool isOpen() const { return mOpen; }
 
     // Sends one whole message on the open output; nothing while closed.
-    void send(const std::uint8_t* bytes, std::size_t length)
+    // Returns its number on a JACK port (see wentOutBefore), else 0.
+    std::uint64_t send(const std::uint8_t* bytes, std::size_t length)
     {
         std::lock_guard<std::mutex> guard(mLock);
         if (!mOpen)
-            return;
+            return 0;
         if (length == 0)
             throw MIDIDeviceError("empty System Exclusive message");
         if constexpr (!kInput) {
-            if constexpr (kHaveJack) {
-                if (mJackOutput) {
-                    mJackOutput->send(bytes, length);
-                    return;
-                }
-            }
+            if constexpr (kHaveJack)
+                if (mJackOutput)
+                    return mJackOutput->send(bytes, length);
             mTrap.run([&] { mMidi->sendMessage(bytes, length); });
         }
+        return 0;
+    }
+
+    // Whether message `number` of the JACK output went out before JACK cycle
+    // `cycle` (JackMidiClient::Output); true elsewhere. Not under the lock,
+    // which a send may hold for a while: the port is opened and closed only
+    // on the thread that asks.
+    bool wentOutBefore(std::uint64_t number, std::uint64_t cycle) const
+    {
+        if constexpr (kHaveJack && !kInput)
+            if (const JackMidiClient::Output* output = mJackOutput.get())
+                return output->wentOutBefore(number, cycle);
+        return true;
     }
 
     // False once the MIDI system under this device went away (a JACK

@@ -15,7 +15,16 @@ MessagePump::~MessagePump()
     stop();
 }
 
-void MessagePump::push(Message message, std::chrono::milliseconds delay)
+namespace {
+thread_local std::uint64_t tDeliveryStamp = 0;
+}
+
+std::uint64_t MessagePump::deliveryStamp()
+{
+    return tDeliveryStamp;
+}
+
+void MessagePump::push(Message message, std::chrono::milliseconds delay, std::uint64_t stamp)
 {
     std::lock_guard<std::mutex> guard(mLock);
     if (mStopping)
@@ -23,7 +32,7 @@ void MessagePump::push(Message message, std::chrono::milliseconds delay)
     // Later messages never overtake earlier ones.
     const auto due = std::max(std::chrono::steady_clock::now() + delay, mLastDue);
     mLastDue = due;
-    mQueue.emplace_back(due, std::move(message));
+    mQueue.push_back({due, std::move(message), stamp});
     mWake.notify_one();
 }
 
@@ -60,12 +69,13 @@ void MessagePump::run()
         mWake.wait(lock, [this] { return mStopping || !mQueue.empty(); });
         if (mStopping)
             break;
-        const auto due = mQueue.front().first;
+        const auto due = mQueue.front().due;
         if (std::chrono::steady_clock::now() < due) {
             mWake.wait_until(lock, due);
             continue;
         }
-        Message message = std::move(mQueue.front().second);
+        Message message = std::move(mQueue.front().message);
+        tDeliveryStamp = mQueue.front().stamp;
         mQueue.pop_front();
         mDelivering = true;
         lock.unlock();

@@ -26,7 +26,11 @@ public:
     MessagePump(const MessagePump&) = delete;
     MessagePump& operator=(const MessagePump&) = delete;
 
-    void push(Message message, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // `stamp` goes with the message: the sink reads it with deliveryStamp().
+    void push(Message message, std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+              std::uint64_t stamp = 0);
+    // On a pump's thread, during a delivery: the stamp pushed with it.
+    static std::uint64_t deliveryStamp();
     // Drops what is still queued; a delivery under way goes on.
     void clear();
     // Drops what is still queued and waits for a delivery under way; nothing
@@ -42,7 +46,13 @@ private:
     std::mutex mLock;
     std::condition_variable mWake;
     std::condition_variable mIdle;
-    std::deque<std::pair<std::chrono::steady_clock::time_point, Message>> mQueue;
+    struct Queued
+    {
+        std::chrono::steady_clock::time_point due;
+        Message message;
+        std::uint64_t stamp;
+    };
+    std::deque<Queued> mQueue;
     std::chrono::steady_clock::time_point mLastDue{};
     bool mStopping = false;
     bool mDelivering = false;

@@ -108,7 +108,7 @@ void RtMidiComms::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, boo
         return;
     try {
         mSendMsg.setMsg(bytes, length);
-        mOutDevice.sendMsg(mSendMsg);
+        mLastSent.store(mOutDevice.sendMsg(mSendMsg));
     } catch (const std::exception& e) {
         QVN_LOG << " >> sending SYSEX Msg FAILED! ";
         QVN_LOG << "MIDI:" << e.what();
@@ -163,6 +163,16 @@ bool RtMidiComms::isDevicePresent()
 bool RtMidiComms::canPollDevice()
 {
     return mPollSupported;
+}
+
+std::uint64_t RtMidiComms::lastSentNumber()
+{
+    return mLastSent.load();
+}
+
+bool RtMidiComms::wentOutBefore(std::uint64_t number, std::uint64_t arrival)
+{
+    return mOutDevice.wentOutBefore(number, arrival);
 }
 
 bool RtMidiComms::isMidiSystemGone()

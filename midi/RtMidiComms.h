@@ -6,6 +6,7 @@
 #include "midi/MIDIComms.h"
 #include "midi/midiReceiver.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -40,6 +41,8 @@ public:
     bool isDevicePresent() override;
     bool canPollDevice() override;
     bool isMidiSystemGone() override;
+    std::uint64_t lastSentNumber() override;
+    bool wentOutBefore(std::uint64_t number, std::uint64_t arrival) override;
 
     // The receive path, on the input thread: one filled System Exclusive
     // buffer, or one the input reported broken.
@@ -60,6 +63,7 @@ private:
     CMIDIInDevice mInDevice;
     midiReceiver mReceiver;
     CLongMsg mSendMsg;
+    std::atomic<std::uint64_t> mLastSent{0};
     std::uint8_t mSysExBuffer[kSysExBufferSize];
     bool mPollSupported;
     std::mutex mSendMsgLock; // mSendMsg

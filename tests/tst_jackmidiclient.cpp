@@ -1,7 +1,8 @@
 // The JACK clients of ours: the port numbers of the lists open those ports,
 // the service's own ports are no device, what is sent arrives whole and in
 // order however much goes at once, and a peer or server that goes away makes
-// sends fail instead of vanishing.
+// sends fail instead of vanishing; an output tells when what it sent went
+// out, and a client made active again keeps its connections.
 #include "midi/CLongMsg.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
@@ -89,6 +90,46 @@ bool reaches(CMIDIOutDevice& out, const Listener& ear)
     send(out, hello);
     return QTest::qWaitFor([&] { return !ear.heard().empty(); }, 5000) && ear.heard().front() == hello;
 }
+
+// A client that answers every message with the same bytes, and a client
+// asking it: the asker's output and input, and the answers with the cycle
+// of the asker's that read them.
+struct EchoAndAsker
+{
+    std::shared_ptr<JackMidiClient> echo = JackMidiClient::open("qvn-test-echo");
+    std::unique_ptr<JackMidiClient::Output> echoOut = echo->openOutput("out", std::string());
+    std::unique_ptr<JackMidiClient::Input> echoIn = echo->openInput(
+        "in", std::string(), [this](const std::uint8_t* bytes, std::size_t length, std::uint64_t) {
+            echoOut->send(bytes, length);
+        });
+    std::shared_ptr<JackMidiClient> asker = JackMidiClient::open("qvn-test-asker");
+    std::unique_ptr<JackMidiClient::Output> out = asker->openOutput("out", "qvn-test-echo:in");
+    std::unique_ptr<JackMidiClient::Input> in = asker->openInput(
+        "in", "qvn-test-echo:out", [this](const std::uint8_t*, std::size_t, std::uint64_t cycle) {
+            std::lock_guard<std::mutex> guard(lock);
+            answers.push_back(cycle);
+        });
+    std::mutex lock;
+    std::vector<std::uint64_t> answers;
+
+    // Sends a question and waits for its answer: its number and the
+    // answer's cycle, or 0 when none came.
+    std::pair<std::uint64_t, std::uint64_t> ask(int i)
+    {
+        const std::uint8_t question[] = {0xF0, 0x7D, std::uint8_t(i & 0x7F), 0xF7};
+        const std::size_t before = heard();
+        const std::uint64_t number = out->send(question, sizeof question);
+        if (!QTest::qWaitFor([&] { return heard() > before; }, 5000))
+            return {number, 0};
+        std::lock_guard<std::mutex> guard(lock);
+        return {number, answers.back()};
+    }
+    std::size_t heard()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return answers.size();
+    }
+};
 
 } // namespace
 
@@ -209,6 +250,45 @@ private slots:
                 }
             },
             5000));
+    }
+
+    // What arrived no later than the cycle that carried a message out is no
+    // answer to it: the one before it is told apart from its own.
+    void anOutputTellsWhenEachMessageWentOut()
+    {
+        EchoAndAsker talk;
+        std::uint64_t previousAnswer = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto [number, answer] = talk.ask(i);
+            QCOMPARE(number, std::uint64_t(i + 1));
+            QVERIFY2(answer != 0, "no answer");
+            QVERIFY(talk.out->wentOutBefore(number, answer));
+            QVERIFY(!talk.out->wentOutBefore(number, previousAnswer));
+            previousAnswer = answer;
+        }
+        // What a port without a connection holds has not gone out at all.
+        std::unique_ptr<JackMidiClient::Output> unconnected = talk.asker->openOutput("spare", std::string());
+        const std::uint8_t message[] = {0xF0, 0x7D, 0x01, 0xF7};
+        const std::uint64_t held = unconnected->send(message, sizeof message);
+        QTest::qWait(100);
+        QVERIFY(!unconnected->wentOutBefore(held, ~std::uint64_t(0)));
+    }
+
+    // Made inactive and active again, a client keeps its connections (those
+    // it made and those others made to it) and goes on talking.
+    void aRevivedClientKeepsItsConnections()
+    {
+        EchoAndAsker talk;
+        QVERIFY(talk.ask(0).second != 0);
+        talk.echo->revive();
+        talk.asker->revive();
+        QCOMPARE(talk.out->connections(), 1);
+        QCOMPARE(talk.in->connections(), 1);
+        QCOMPARE(talk.echoIn->connections(), 1);
+        QCOMPARE(talk.echoOut->connections(), 1);
+        const auto [number, answer] = talk.ask(1);
+        QVERIFY2(answer != 0, "no answer after the revival");
+        QVERIFY(talk.out->wentOutBefore(number, answer));
     }
 
     // Last: stops the server.

@@ -36,7 +36,13 @@ public:
     const std::uint8_t* data() const { return mBytes.data(); }
     int readPos() const { return mReadPos; }
 
+    // For a received message: when it arrived, in the port service's time
+    // (MIDIComms::arrivalOfMessage); 0 when that keeps none.
+    std::uint64_t arrival() const { return mArrival; }
+    void setArrival(std::uint64_t arrival) { mArrival = arrival; }
+
 private:
     std::vector<std::uint8_t> mBytes;
     std::int32_t mReadPos = 0;
+    std::uint64_t mArrival = 0;
 };

@@ -52,6 +52,7 @@ void TransferInManager::decodeAcknowledgement(const std::uint8_t* bytes, int len
         delete body;
         return;
     }
+    body->setArrival(MIDIComms::arrivalOfMessage());
     const QString line = QString::asprintf(positive ? "Received : ACK id : 0x%X" : "Received : ACK ERROR id : 0x%X",
                                            unsigned(body->at(0)));
     QVN_LOG << line;

@@ -123,6 +123,7 @@ void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t le
     mWorker->waitForPage();
     ++mPageSerial;
     mPageSent = false;
+    mLastPacket.store(kNotYetSent);
     mPacketCounter = 0;
     mPacketKind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
     mPage.reset(length);
@@ -161,7 +162,13 @@ void TransferOutManager::onLastPacketSending(int serial)
         mPageSent = true;
 }
 
-bool TransferOutManager::isAnswerToThePage(const char* what)
+void TransferOutManager::lastPacketSent(int serial, std::uint64_t number)
+{
+    if (serial == mPageSerial.load())
+        mLastPacket.store(number);
+}
+
+bool TransferOutManager::isAnswerToThePage(const char* what, const TransferBuffer& answer)
 {
     if (!mTransferActive) {
         QVN_LOG << what << "ignored: no transfer in progress";
@@ -170,6 +177,16 @@ bool TransferOutManager::isAnswerToThePage(const char* what)
     if (!mPageSent) {
         QVN_LOG << what << "ignored: it came before the last packet of the page";
         return false;
+    }
+    // Only ports that keep time say when; the last packet's number may still
+    // be on its way from the worker, and then it has not gone out either.
+    if (answer.arrival() != 0) {
+        const std::uint64_t lastPacket = mLastPacket.load();
+        MIDIComms* comms = MIDIComms::instance();
+        if (lastPacket == kNotYetSent || (lastPacket != 0 && comms && !comms->wentOutBefore(lastPacket, answer.arrival()))) {
+            QVN_LOG << what << "ignored: it arrived before the last packet of the page went out";
+            return false;
+        }
     }
     mPageSent = false; // one answer per page
     return true;
@@ -272,7 +289,7 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
     switch (body->at(0)) {
     case CMD_REQUEST_NEXT_PAGE: {
         QVN_LOG << "Received : CMD_REQUEST_NEXT_PAGE";
-        if (!isAnswerToThePage("Received : CMD_REQUEST_NEXT_PAGE"))
+        if (!isAnswerToThePage("Received : CMD_REQUEST_NEXT_PAGE", *body))
             return;
         mTimeout->stop();
         mProgressConfirmed += mPage.size();
@@ -288,7 +305,7 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
         QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ";
-        if (!isAnswerToThePage("Received : CMD_FIRMWARE_TRANSFER_COMPLETE"))
+        if (!isAnswerToThePage("Received : CMD_FIRMWARE_TRANSFER_COMPLETE", *body))
             return;
         endTransfer(true, mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update successful")
                                                              : tr("Tempo Map transfer successful"));
@@ -332,7 +349,7 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
     switch (body->at(0)) {
     case CMD_REQUEST_NEXT_PAGE: {
         QVN_LOG << "Received next page request NACK";
-        if (!isAnswerToThePage("Received next page request NACK"))
+        if (!isAnswerToThePage("Received next page request NACK", *body))
             return;
         mTimeout->stop();
         if (++mRefusals >= kMaxPageRefusals) {
@@ -353,7 +370,7 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
         break;
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
-        if (!isAnswerToThePage("Received : transfer refusal"))
+        if (!isAnswerToThePage("Received : transfer refusal", *body))
             return;
         endTransfer(false, failureText());
         break;

@@ -75,6 +75,9 @@ public:
     int transferGeneration() const { return mGeneration.load(); }
     int pageSerial() const { return mPageSerial.load(); }
     bool pageAtEnd() const { return mPage.atEnd(); }
+    // The last packet of page `serial` was handed to the port as message
+    // `number` (MIDIComms::sendToDevice).
+    void lastPacketSent(int serial, std::uint64_t number);
 
     // "%1.%2%3.%4%5" of body bytes 5 to 9; empty when the body is too short.
     static QString versionString(const TransferBuffer& body);
@@ -105,7 +108,7 @@ private:
     void endTransfer(bool completed, const QString& text);
     QString failureText() const;
     void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
-    bool isAnswerToThePage(const char* what);
+    bool isAnswerToThePage(const char* what, const TransferBuffer& answer);
 
     QTimer* mTimeout;
     TransferThread* mWorker;
@@ -132,4 +135,9 @@ private:
     int mRefusals;
     int mTimeoutResends = 0;
     bool mPageSent;
+    // The port's number of the page's last packet, once handed to it; an
+    // answer that arrived before that packet went out is a repeat of an
+    // earlier one that the MIDI system delivered twice.
+    static constexpr std::uint64_t kNotYetSent = ~std::uint64_t(0);
+    std::atomic<std::uint64_t> mLastPacket{0};
 };

@@ -37,9 +37,12 @@ void TransferThread::sendPage()
     const int serial = mManager->pageSerial();
     int length = mManager->buildNextPacket(mPacket);
     while (length > 0) {
-        if (mManager->pageAtEnd())
+        const bool last = mManager->pageAtEnd();
+        if (last)
             emit lastPacketSending(serial);
-        MIDIComms::sendToDevice(mPacket, std::uint32_t(length));
+        const std::uint64_t number = MIDIComms::sendToDevice(mPacket, std::uint32_t(length));
+        if (last)
+            mManager->lastPacketSent(serial, number);
         emit packetSent(generation, mManager->progressPercent());
         length = mManager->buildNextPacket(mPacket);
     }
