@@ -353,6 +353,49 @@ private slots:
         QCOMPARE(mEndings.size(), 1);
     }
 
+    // On ports that keep time, an answer that arrived no later than the page's
+    // last packet went out is the answer to the page before, handed over
+    // once more by the MIDI system: it is not taken, whatever comes.
+    void anAnswerFromBeforeThePageWentOutIsARepeat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("acknowledged") << int(MSG_ACK);
+        QTest::newRow("refused") << int(MSG_NACK);
+    }
+    void anAnswerFromBeforeThePageWentOutIsARepeat()
+    {
+        QFETCH(int, type);
+        const auto setClock = [this](std::uint64_t clock) {
+            std::lock_guard<std::mutex> guard(mBus->lock);
+            mBus->keepsTime = true;
+            mBus->clock = clock;
+        };
+        setClock(10);
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        LogCapture log;
+        for (std::uint64_t page = 1; page <= 3; ++page) {
+            const std::uint64_t wentOut = page * 10;
+            const std::uint8_t code = page == 3 ? CMD_FIRMWARE_TRANSFER_COMPLETE : CMD_REQUEST_NEXT_PAGE;
+            mTalk->deviceSendsAt(DeviceMessages::answer(std::uint8_t(type), code, {0x7F, 0x7F, 0x00, 0x00}),
+                                 wentOut);
+            QTest::qWait(100);
+            QCOMPARE(int(sentPages(mBus->messages()).size()), int(page));
+            QVERIFY(mEndings.isEmpty());
+            setClock(wentOut + 10); // the next page goes out later
+            mTalk->deviceSendsAt(DeviceMessages::answer(MSG_ACK, code, {0x7F, 0x7F, 0x00, 0x00}), wentOut + 1);
+            if (page < 3)
+                QVERIFY(waitForPages(int(page) + 1));
+        }
+        QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
+        QList<int> order;
+        for (const SentPage& page : sentPages(mBus->messages()))
+            order << page.page;
+        QCOMPARE(order, (QList<int>{0, 1, 2}));
+        QCOMPARE(log.lines().filter("ignored: it arrived before the last packet of the page went out").size(), 3);
+    }
+
     // Refusals of one page are counted in a row; the fifth ends the transfer.
     void refusalsInARow_data()
     {

@@ -1,5 +1,6 @@
 #include "support/DeviceTalk.h"
 
+#include "midi/MessagePump.h"
 #include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
@@ -32,6 +33,13 @@ DeviceTalk::~DeviceTalk()
 void DeviceTalk::deviceSends(const DeviceMessages::Message& message)
 {
     in->decodeMessage(message.data(), int(message.size()));
+}
+
+void DeviceTalk::deviceSendsAt(const DeviceMessages::Message& message, std::uint64_t arrival)
+{
+    MessagePump input([this](const MessagePump::Message& m) { in->decodeMessage(m.data(), int(m.size())); });
+    input.push(message, std::chrono::milliseconds(0), arrival);
+    input.waitIdle(std::chrono::milliseconds(5000));
 }
 
 bool DeviceTalk::connectDevice()

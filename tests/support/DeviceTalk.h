@@ -23,6 +23,9 @@ public:
 
     // What the device sends, decoded as on the MIDI input thread.
     void deviceSends(const DeviceMessages::Message& message);
+    // The same, arriving at `arrival` of ports that keep time (the bus's
+    // keepsTime), as a JACK input hands it over.
+    void deviceSendsAt(const DeviceMessages::Message& message, std::uint64_t arrival);
     // The connect request and the device's confirmation; then the record of
     // what was sent is cleared. False when the manager never got connected.
     bool connectDevice();

@@ -81,6 +81,19 @@ void RecordingComms::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, 
         return;
     std::lock_guard<std::mutex> guard(mBus->lock);
     mBus->sent.emplace_back(bytes, bytes + length);
+    mBus->wentOut.push_back(mBus->clock);
+}
+
+std::uint64_t RecordingComms::lastSentNumber()
+{
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    return mBus->keepsTime ? mBus->wentOut.size() : 0;
+}
+
+bool RecordingComms::wentOutBefore(std::uint64_t number, std::uint64_t arrival)
+{
+    std::lock_guard<std::mutex> guard(mBus->lock);
+    return number >= 1 && number <= mBus->wentOut.size() && mBus->wentOut[number - 1] < arrival;
 }
 
 bool RecordingComms::isInputOpen()

@@ -26,6 +26,11 @@ public:
         bool present = true;   // a port named "QuavrintSYNC" is listed
         bool canPoll = true;
         std::vector<Message> sent;
+        // Ports that keep time, as JACK's do: every message sent goes out at
+        // `clock`, and wentOutBefore compares that with an arrival.
+        bool keepsTime = false;
+        std::uint64_t clock = 0;
+        std::vector<std::uint64_t> wentOut;
         int created = 0;
         int destroyed = 0;
 
@@ -53,6 +58,8 @@ public:
     void openPortsByName(QString inputName, QString outputName) override;
     bool isDevicePresent() override;
     bool canPollDevice() override;
+    std::uint64_t lastSentNumber() override;
+    bool wentOutBefore(std::uint64_t number, std::uint64_t arrival) override;
 
     int inputPort() const { return mInput; }
     int outputPort() const { return mOutput; }
