@@ -95,11 +95,6 @@ void closeGone(std::vector<SharedClient>& clients)
 // threads still wind the client down, closing it crashes too.
 std::atomic<bool> sServerGone{false};
 constexpr std::chrono::milliseconds kWindDown(500);
-constexpr std::chrono::milliseconds kWatchEvery(100);
-// How long an active client may go without a cycle of its own while the
-// server's cycles go on: far more than any cycle, well within a page's
-// time-out.
-constexpr int kStarvedLooks = 8;
 
 void startReaper()
 {
@@ -107,17 +102,7 @@ void startReaper()
     std::call_once(once, [] {
         std::thread([] {
             for (;;) {
-                std::this_thread::sleep_for(kWatchEvery);
-                {
-                    std::vector<std::shared_ptr<JackMidiClient>> watched;
-                    {
-                        std::lock_guard<std::mutex> guard(sharedLock());
-                        for (const SharedClient& c : sharedClients())
-                            watched.push_back(c.client);
-                    }
-                    for (const std::shared_ptr<JackMidiClient>& client : watched)
-                        client->watch();
-                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (!sServerGone.exchange(false))
                     continue;
                 std::this_thread::sleep_for(kWindDown);
@@ -143,66 +128,6 @@ void letGoShared()
 }
 
 } // namespace
-
-// An asynchronous JACK server on a busy machine, while clients come and go,
-// sometimes stops running a client for good: the client waits for its next
-// cycle and the server never wakes it again, as if its place in the graph
-// were lost, while every other client goes on (seen for a client just made
-// active beside a device starting at the same moment, and for a second
-// client of one process). Nothing of the client's own can end that; making
-// it inactive and active again gives it a new place, and the connections
-// that the deactivation drops are made again.
-void JackMidiClient::watch()
-{
-    std::lock_guard<std::mutex> guard(mPortLock);
-    const std::uint64_t cycles = mCycles.load();
-    const std::uint32_t frames = jack_last_frame_time(mClient);
-    const bool starved = mActive && isAlive() && cycles == mWatchedCycles && frames != mWatchedFrames;
-    mWatchedCycles = cycles;
-    mWatchedFrames = frames;
-    mStarvedLooks = starved ? mStarvedLooks + 1 : 0;
-    if (mStarvedLooks < kStarvedLooks)
-        return;
-    mStarvedLooks = 0;
-    reviveLocked();
-}
-
-void JackMidiClient::revive()
-{
-    std::lock_guard<std::mutex> guard(mPortLock);
-    reviveLocked();
-}
-
-void JackMidiClient::reviveLocked()
-{
-    std::vector<std::pair<std::string, std::string>> links;
-    for (std::atomic<Port*>& slot : mPorts) {
-        Port* port = slot.load();
-        if (!port)
-            continue;
-        const bool output = port->mSends;
-        if (const char** peers = jack_port_get_all_connections(mClient, port->mPort)) {
-            for (const char** peer = peers; *peer; ++peer)
-                links.emplace_back(output ? port->mFullName : std::string(*peer),
-                                   output ? std::string(*peer) : port->mFullName);
-            jack_free(peers);
-        }
-    }
-    const char* name = jack_get_client_name(mClient);
-    MIDIBackend::report(std::string("JACK: the server stopped running the client \"") + (name ? name : "")
-                        + "\"; it is made active again with its " + std::to_string(links.size()) + " connections");
-    mReviving.store(true);
-    jack_deactivate(mClient);
-    if (jack_activate(mClient) != 0) {
-        mActive = false;
-        mReviving.store(false);
-        MIDIBackend::report("JACK: the client could not be made active again");
-        return;
-    }
-    for (const auto& link : links)
-        jack_connect(mClient, link.first.c_str(), link.second.c_str());
-    mReviving.store(false);
-}
 
 // ---------------------------------------------------------------- client
 
@@ -401,7 +326,6 @@ JackMidiClient::Port::Port(std::shared_ptr<JackMidiClient> client, jack_port_t* 
     : mClient(std::move(client))
     , mPort(port)
     , mRing(jack_ringbuffer_create(ringBytes))
-    , mSends(jack_port_flags(port) & JackPortIsOutput)
 {
     if (!mRing) {
         jack_port_unregister(mClient->mClient, mPort);
@@ -605,7 +529,7 @@ std::uint64_t JackMidiClient::Output::send(const std::uint8_t* bytes, std::size_
     std::lock_guard<std::mutex> guard(mSendLock);
     if (!mClient->isAlive())
         throw MIDIDeviceError("the MIDI system went away");
-    if (mEverConnected.load() && connections() == 0 && !mClient->mReviving.load())
+    if (mEverConnected.load() && connections() == 0)
         throw MIDIDeviceError("the MIDI port " + fullName() + " is connected to nothing any more");
     const Length size = Length(length);
     const auto deadline = std::chrono::steady_clock::now() + kSendWait;
@@ -641,7 +565,7 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
     if (jack_port_connected(mPort) == 0) {
         // Held until the first connection takes effect; dropped after the
         // last one went (the sender is told, see send()).
-        if (mEverConnected.load() && !mClient->mReviving.load()) {
+        if (mEverConnected.load()) {
             // Counted as gone: the sender is told when it sends next.
             for (;;) {
                 Length length = 0;

@@ -85,14 +85,6 @@ public:
     std::vector<std::string> sources() const;
     std::vector<std::string> destinations() const;
 
-    // For the shared clients' watch thread, every 100 ms: an active client
-    // that the server has stopped running while its cycles go on is made
-    // active again with the connections it had (see the source).
-    void watch();
-    // Makes the client inactive and active again, with the connections its
-    // ports had: what the watch does to a client the server stopped running.
-    void revive();
-
     // False once the server has said it goes away; then why.
     bool isAlive() const { return mAlive.load(std::memory_order_acquire); }
     std::string goneReason() const;
@@ -118,7 +110,6 @@ private:
     std::vector<std::string> ports(bool sending) const;
     void attach(Port* port);
     void detach(Port* port);
-    void reviveLocked(); // under mPortLock
 
     jack_client_t* mClient;
     std::atomic<Port*> mPorts[kMaxPorts] = {};
@@ -131,14 +122,6 @@ private:
     std::mutex mPortLock; // attaching, detaching, activation
     int mPortCount = 0;
     bool mActive = false;
-    // The watch: the cycles and the server's frame time at its last look,
-    // and since when neither has moved on for us.
-    std::uint64_t mWatchedCycles = 0;
-    std::uint32_t mWatchedFrames = 0;
-    int mStarvedLooks = 0;
-    // Set while the client is started again: its ports are connected to
-    // nothing for a moment, and that is no reason to drop or refuse.
-    std::atomic<bool> mReviving{false};
 };
 
 // A port of the client; closed (unregistered) when destroyed.
@@ -164,7 +147,6 @@ protected:
     std::shared_ptr<JackMidiClient> mClient;
     jack_port_t* mPort;
     jack_ringbuffer_t* mRing;
-    bool mSends;
     std::string mFullName;
     bool mDetached = false;
 };

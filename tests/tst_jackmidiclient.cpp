@@ -1,8 +1,8 @@
 // The JACK clients of ours: the port numbers of the lists open those ports,
 // the service's own ports are no device, what is sent arrives whole and in
 // order however much goes at once, and a peer or server that goes away makes
-// sends fail instead of vanishing; an output tells when what it sent went
-// out, and a client made active again keeps its connections.
+// sends fail instead of vanishing, and an output tells when what it sent
+// went out.
 #include "midi/CLongMsg.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
@@ -272,23 +272,6 @@ private slots:
         const std::uint64_t held = unconnected->send(message, sizeof message);
         QTest::qWait(100);
         QVERIFY(!unconnected->wentOutBefore(held, ~std::uint64_t(0)));
-    }
-
-    // Made inactive and active again, a client keeps its connections (those
-    // it made and those others made to it) and goes on talking.
-    void aRevivedClientKeepsItsConnections()
-    {
-        EchoAndAsker talk;
-        QVERIFY(talk.ask(0).second != 0);
-        talk.echo->revive();
-        talk.asker->revive();
-        QCOMPARE(talk.out->connections(), 1);
-        QCOMPARE(talk.in->connections(), 1);
-        QCOMPARE(talk.echoIn->connections(), 1);
-        QCOMPARE(talk.echoOut->connections(), 1);
-        const auto [number, answer] = talk.ask(1);
-        QVERIFY2(answer != 0, "no answer after the revival");
-        QVERIFY(talk.out->wentOutBefore(number, answer));
     }
 
     // Last: stops the server.
