@@ -179,8 +179,10 @@ void QuavrintSync::ConnectMIDIOut(QAction* action)
 void QuavrintSync::OnTimer()
 {
     if (mConnected) {
-        if (mMidiComms && mMidiComms->isDevicePresent())
+        if (mMidiComms && mMidiComms->isDevicePresent()) {
+            askAgainForWhatIsMissing();
             return;
+        }
         if (mMidiComms) {
             mMidiComms->closeInput();
             mMidiComms->closeOutput();
@@ -204,6 +206,23 @@ void QuavrintSync::OnTimer()
     openDevicePorts();
 }
 
+// A device that confirmed the connection but whose answers to the questions
+// after it never came (a MIDI system that lost them, as a busy JACK server
+// does) would stay connected with no page: it is asked again at each tick,
+// once a whole tick has passed since it connected.
+void QuavrintSync::askAgainForWhatIsMissing()
+{
+    if (mTransferOut->isTransferring() || !mConnectedSince.isValid()
+        || mConnectedSince.elapsed() < kPollIntervalMs)
+        return;
+    if (ui->tabWidget->count() == 0)
+        mTransferOut->sendBootModeRequest();
+    if (mFirmwareVersion.isEmpty())
+        mTransferOut->sendFirmwareVersionRequest();
+    if (mHardwareVersion.isEmpty())
+        mTransferOut->sendHardwareVersionRequest();
+}
+
 void QuavrintSync::forgetDevice()
 {
     mHardwareVersion.clear();
@@ -215,8 +234,12 @@ void QuavrintSync::QVNConnected(bool state)
 {
     // A device that answers anew may be another one: nothing of the last
     // one's versions stays. Reset before the pages hear of the connection.
-    if (state && !mConnected)
+    if (state && !mConnected) {
         forgetDevice();
+        mConnectedSince.start();
+    }
+    if (!state)
+        mConnectedSince.invalidate();
     mConnected = state;
     updateInfoText();
     if (state)

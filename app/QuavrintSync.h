@@ -2,6 +2,7 @@
 
 #include "common/Singleton.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -58,6 +59,7 @@ private:
     void forgetDevice();
     void openDevicePorts();
     bool bothPortsOpen() const;
+    void askAgainForWhatIsMissing();
 
     MIDIComms* mMidiComms;
     FileManager* mFileManager;
@@ -73,4 +75,5 @@ private:
     QString mHardwareVersion;
     QString mFirmwareVersion;
     bool mShown;
+    QElapsedTimer mConnectedSince;
 };

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 
 #ifdef __linux__
 #include <semaphore.h>
@@ -118,13 +119,30 @@ void startReaper()
     });
 }
 
+// libjack's close can wait for ever on a lock of its own (seen at the end
+// of emulators on a busy asynchronous server: a lock whose holder is gone),
+// and the program must end all the same. So the last clients close on a
+// thread of their own, waited for a while and otherwise left to the server,
+// which drops a client whose process ended.
+constexpr std::chrono::seconds kLastCloseWait(2);
+
 void letGoShared()
 {
-    std::vector<SharedClient> gone;
+    auto gone = std::make_shared<std::vector<SharedClient>>();
     {
         std::lock_guard<std::mutex> guard(sharedLock());
-        gone.swap(sharedClients());
+        gone->swap(sharedClients());
     }
+    if (gone->empty())
+        return;
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([gone, closed] {
+        gone->clear();
+        closed->set_value();
+    }).detach();
+    if (done.wait_for(kLastCloseWait) != std::future_status::ready)
+        MIDIBackend::report("JACK: the client did not close within 2 s; the server drops it as the program ends");
 }
 
 } // namespace

@@ -217,6 +217,30 @@ private slots:
         QCOMPARE(tabs()->widget(0)->objectName(), QStringLiteral("mTempo"));
     }
 
+    // Confirmed, but the answers after it never came (lost on the way): the
+    // poll asks again for what is missing, and stops once all is told.
+    void whatTheDeviceDidNotTellIsAskedAgain()
+    {
+        show();
+        deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_CONNECTED));
+        QTRY_VERIFY(mWindow->menuBar()->isHidden());
+        const QList<int> questions{CMD_REQUEST_BOOTMODE, CMD_REQUEST_FIRMWARE_VERSION, CMD_REQUEST_HARDWARE_VERSION};
+        mBus->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(mBus->codes(), questions, 3 * QuavrintSync::kPollIntervalMs);
+
+        mBus->clear();
+        deviceSends(DeviceMessages::version(CMD_FIRMWARE_VERSION, 1, 0, 1, 0, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(!mBus->codes().isEmpty(), 2 * QuavrintSync::kPollIntervalMs + 500);
+        QCOMPARE(mBus->codes(), (QList<int>{CMD_REQUEST_BOOTMODE, CMD_REQUEST_HARDWARE_VERSION}));
+
+        deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_BOOTMODE, {1, 0, 0, 0}));
+        deviceSends(DeviceMessages::version(CMD_HARDWARE_VERSION, 1, 0, 0, 0, 0));
+        QTRY_COMPARE(tabs()->count(), 1);
+        mBus->clear();
+        QTest::qWait(QuavrintSync::kPollIntervalMs + 300);
+        QCOMPARE(mBus->codes(), QList<int>());
+    }
+
     void withoutPollSupport()
     {
         mBus->canPoll = false;

@@ -393,7 +393,8 @@ private slots:
         for (const SentPage& page : sentPages(mBus->messages()))
             order << page.page;
         QCOMPARE(order, (QList<int>{0, 1, 2}));
-        QCOMPARE(log.lines().filter("ignored: it arrived before the last packet of the page went out").size(), 3);
+        const QString repeat = QStringLiteral("ignored: it arrived before the last packet of the page went out");
+        QCOMPARE(log.lines().filter(repeat).size(), 3);
     }
 
     // Refusals of one page are counted in a row; the fifth ends the transfer.

@@ -183,7 +183,9 @@ bool TransferOutManager::isAnswerToThePage(const char* what, const TransferBuffe
     if (answer.arrival() != 0) {
         const std::uint64_t lastPacket = mLastPacket.load();
         MIDIComms* comms = MIDIComms::instance();
-        if (lastPacket == kNotYetSent || (lastPacket != 0 && comms && !comms->wentOutBefore(lastPacket, answer.arrival()))) {
+        const bool wentOut = lastPacket != kNotYetSent
+            && (lastPacket == 0 || !comms || comms->wentOutBefore(lastPacket, answer.arrival()));
+        if (!wentOut) {
             QVN_LOG << what << "ignored: it arrived before the last packet of the page went out";
             return false;
         }

@@ -96,7 +96,20 @@ bool DeviceSession::connectDevice()
         const QDeadlineTimer nextProbe(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
         waitUntil([this] { return mConnected; }, nextProbe);
     }
-    if (waitUntil([this] { return handshakeDone(); }, mDeadline))
+    // As the window does: what the device did not tell after it answered
+    // (the MIDI system lost a question or its answer) is asked again.
+    while (mConnected && !handshakeDone() && !mDeadline.hasExpired()) {
+        const QDeadlineTimer nextAsk(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
+        if (waitUntil([this] { return handshakeDone(); }, nextAsk))
+            break;
+        if (mMode == Mode::Unknown)
+            mTransferOut->sendBootModeRequest();
+        if (mFirmware.isEmpty())
+            mTransferOut->sendFirmwareVersionRequest();
+        if (mHardware.isEmpty())
+            mTransferOut->sendHardwareVersionRequest();
+    }
+    if (handshakeDone())
         return true;
 
     const QString waited = waitedText();
