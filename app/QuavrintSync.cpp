@@ -221,6 +221,13 @@ void QuavrintSync::askAgainForWhatIsMissing()
         mTransferOut->sendFirmwareVersionRequest();
     if (mHardwareVersion.isEmpty())
         mTransferOut->sendHardwareVersionRequest();
+    // The same for tempo maps asked for of which nothing came for a tick.
+    if (mTempoMapAsks < kTempoMapAsks && mTransferIn->isDownloadStalled(kPollIntervalMs)) {
+        ++mTempoMapAsks;
+        QVN_LOG << "No tempo maps came from the Quavrint Sync in time: asked again," << mTempoMapAsks << "of"
+                << kTempoMapAsks;
+        mTransferOut->sendTempoMapRequest();
+    }
 }
 
 void QuavrintSync::forgetDevice()
@@ -237,6 +244,7 @@ void QuavrintSync::QVNConnected(bool state)
     if (state && !mConnected) {
         forgetDevice();
         mConnectedSince.start();
+        mTempoMapAsks = 0;
     }
     if (!state)
         mConnectedSince.invalidate();

@@ -76,4 +76,6 @@ private:
     QString mFirmwareVersion;
     bool mShown;
     QElapsedTimer mConnectedSince;
+    static constexpr int kTempoMapAsks = 2;
+    int mTempoMapAsks = 0;
 };

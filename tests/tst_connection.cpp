@@ -241,6 +241,21 @@ private slots:
         QCOMPARE(mBus->codes(), QList<int>());
     }
 
+    // Tempo maps asked for of which nothing came: asked for again at the
+    // next ticks, twice at most.
+    void tempoMapsThatNeverCameAreAskedForAgain()
+    {
+        show();
+        connectInMode(0);
+        deviceSends(DeviceMessages::version(CMD_FIRMWARE_VERSION, 1, 0, 1, 0, 3));
+        deviceSends(DeviceMessages::version(CMD_HARDWARE_VERSION, 1, 0, 0, 0, 0));
+        QTRY_VERIFY(!info().contains("Hardware version :  "));
+        mBus->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(mBus->codes().size(), 2, 5 * QuavrintSync::kPollIntervalMs);
+        QTest::qWait(QuavrintSync::kPollIntervalMs + 500);
+        QCOMPARE(mBus->codes(), (QList<int>{CMD_REQUEST_TEMPOMAP, CMD_REQUEST_TEMPOMAP}));
+    }
+
     void withoutPollSupport()
     {
         mBus->canPoll = false;

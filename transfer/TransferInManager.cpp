@@ -5,6 +5,7 @@
 #include "transfer/PageCrc.h"
 #include "transfer/SysExCodec.h"
 
+#include <QElapsedTimer>
 #include <QMetaMethod>
 
 TransferInManager::TransferInManager(QObject* parent)
@@ -73,6 +74,30 @@ void TransferInManager::decodeAcknowledgement(const std::uint8_t* bytes, int len
 void TransferInManager::tempoMapsRequested()
 {
     ++mRequests;
+    moved();
+    mAwaited.store(true);
+}
+
+namespace {
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+} // namespace
+
+void TransferInManager::moved()
+{
+    mLastMoved.store(monotonicMs());
+}
+
+bool TransferInManager::isDownloadStalled(int quietMs) const
+{
+    return mAwaited.load() && monotonicMs() - mLastMoved.load() >= quietMs;
 }
 
 void TransferInManager::followRequests()
@@ -94,6 +119,7 @@ void TransferInManager::startDownload()
 
 void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
 {
+    moved();
     SysEx::PageHeader header;
     if (!SysEx::parsePageHeader(bytes, length, header)) {
         QVN_LOG << " incoming page header too short, ignored (" << length << "bytes)";
@@ -150,6 +176,7 @@ void TransferInManager::checkPacketNumber(std::uint16_t packet)
 
 void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
 {
+    moved();
     std::uint16_t packet = 0;
     if (!SysEx::parsePacketNumber(bytes, length, packet)) {
         QVN_LOG << " incoming page packet too short, ignored (" << length << "bytes)";
@@ -246,12 +273,14 @@ void TransferInManager::finishDownload()
             // and the refusals so far keep counting.
             QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN: page" << int(i) << "is missing";
             mPages.clear();
+            mAwaited.store(false);
             emit sigTempoMapNotTaken(tr("page %1 of %2 never came intact").arg(i + 1).arg(mLastPageIndex + 1));
             return;
         }
         image->append(mPages[i].bytes.data(), int(mPages[i].bytes.size()));
     }
     startDownload();
+    mAwaited.store(false);
     emit sigTempoMapReceived(image);
 }
 
@@ -260,6 +289,7 @@ void TransferInManager::giveUp(const QString& reason)
     QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN:" << reason;
     startDownload();
     mGivenUp = true;
+    mAwaited.store(false);
     emit sigTempoMapNotTaken(reason);
 }
 

@@ -42,6 +42,11 @@ public:
     // The utility asks for the tempo maps: what comes next is a new download.
     // Safe from any thread.
     void tempoMapsRequested();
+    // Whether tempo maps were asked for and neither came nor were refused,
+    // with nothing of them for `quietMs` (the request, a page or an answer
+    // lost on the way: the device then waits as the utility does). Safe
+    // from any thread.
+    bool isDownloadStalled(int quietMs) const;
 
 signals:
     void setProgressValue(int newValue);
@@ -93,6 +98,11 @@ private:
     bool mGivenUp = false; // until the next request, nothing more is taken
     std::atomic<int> mRequests{0};
     int mRequestsSeen = 0;
+    // A download asked for and not ended, and when it last moved (ms of a
+    // monotonic clock).
+    std::atomic<bool> mAwaited{false};
+    std::atomic<qint64> mLastMoved{0};
+    void moved();
 };
 
 Q_DECLARE_METATYPE(TransferBuffer*)

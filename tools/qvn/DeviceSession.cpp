@@ -129,8 +129,20 @@ bool DeviceSession::connectDevice()
 
 bool DeviceSession::waitForTempoMaps(bool quiet)
 {
-    if (waitUntil([this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); }, mDeadline)
-        && !mTempoMaps.isNull())
+    const auto ended = [this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); };
+    // As the window does: tempo maps asked for of which nothing came for a
+    // poll interval (the request, a page or an answer lost) are asked again.
+    int asks = 0;
+    while (!ended() && !mDeadline.hasExpired()) {
+        const QDeadlineTimer nextLook(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
+        if (waitUntil(ended, nextLook))
+            break;
+        if (asks < 2 && mTransferIn->isDownloadStalled(QuavrintSync::kPollIntervalMs)) {
+            ++asks;
+            mTransferOut->sendTempoMapRequest();
+        }
+    }
+    if (!mTempoMaps.isNull())
         return true;
     if (quiet)
         return false;
