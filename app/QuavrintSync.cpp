@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "common/Dialogs.h"
 #include "common/Log.h"
+#include "common/ThreadHandOver.h"
 #include "common/Version.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
@@ -314,6 +315,7 @@ void QuavrintSync::onTransferEnded(bool, QString text)
 
 void QuavrintSync::onTempoMapNotTaken(QString reason)
 {
+    ThreadHandOver::takeOver(reason.constData());
     QVN_LOG << "The tempo maps read from the device are not taken:" << reason;
     Dialogs::information(this, tr("The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots"));
 }

@@ -5,6 +5,7 @@
 #include "common/FileAccess.h"
 #include "common/Log.h"
 #include "common/Palettes.h"
+#include "common/ThreadHandOver.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
 #include "transfer/FileManager.h"
@@ -277,6 +278,7 @@ void TempoWidget::onSlotName(QString slotName, BYTEu index)
 
 void TempoWidget::onTempoMapReceived(TempoMapImage image)
 {
+    ThreadHandOver::takeOver(image.data());
     if (!image)
         return;
     if (mAskingToReplace) {

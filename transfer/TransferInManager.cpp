@@ -1,6 +1,7 @@
 #include "transfer/TransferInManager.h"
 
 #include "common/Log.h"
+#include "common/ThreadHandOver.h"
 #include "midi/MIDIComms.h"
 #include "transfer/PageCrc.h"
 #include "transfer/SysExCodec.h"
@@ -58,6 +59,7 @@ void TransferInManager::decodeAcknowledgement(const std::uint8_t* bytes, int len
                                            unsigned(body->at(0)));
     QVN_LOG << line;
     // From the emission on the buffer belongs to the receiver.
+    ThreadHandOver::handOver(body);
     if (positive) {
         if (isSignalConnected(QMetaMethod::fromSignal(&TransferInManager::sigOnSysExCommandAck)))
             emit sigOnSysExCommandAck(body);
@@ -274,13 +276,16 @@ void TransferInManager::finishDownload()
             QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN: page" << int(i) << "is missing";
             mPages.clear();
             mAwaited.store(false);
-            emit sigTempoMapNotTaken(tr("page %1 of %2 never came intact").arg(i + 1).arg(mLastPageIndex + 1));
+            const QString reason = tr("page %1 of %2 never came intact").arg(i + 1).arg(mLastPageIndex + 1);
+            ThreadHandOver::handOver(reason.constData());
+            emit sigTempoMapNotTaken(reason);
             return;
         }
         image->append(mPages[i].bytes.data(), int(mPages[i].bytes.size()));
     }
     startDownload();
     mAwaited.store(false);
+    ThreadHandOver::handOver(image.data());
     emit sigTempoMapReceived(image);
 }
 
@@ -290,6 +295,7 @@ void TransferInManager::giveUp(const QString& reason)
     startDownload();
     mGivenUp = true;
     mAwaited.store(false);
+    ThreadHandOver::handOver(reason.constData());
     emit sigTempoMapNotTaken(reason);
 }
 

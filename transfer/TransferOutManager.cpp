@@ -1,6 +1,7 @@
 #include "transfer/TransferOutManager.h"
 
 #include "common/Log.h"
+#include "common/ThreadHandOver.h"
 #include "midi/MIDIComms.h"
 #include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
@@ -284,6 +285,7 @@ void TransferOutManager::reportVersion(const TransferBuffer& body, const char* l
 
 void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
 {
+    ThreadHandOver::takeOver(message);
     std::unique_ptr<TransferBuffer> body(message);
     if (!body || body->size() == 0)
         return;
@@ -344,6 +346,7 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
 
 void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
 {
+    ThreadHandOver::takeOver(message);
     std::unique_ptr<TransferBuffer> body(message);
     if (!body || body->size() == 0)
         return;

@@ -3,6 +3,7 @@
 #include "Console.h"
 
 #include "app/QuavrintSync.h"
+#include "common/ThreadHandOver.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
 #include "transfer/FileManager.h"
@@ -194,11 +195,13 @@ void DeviceSession::onFirmwareVersion(QString version)
 
 void DeviceSession::onTempoMapReceived(TempoMapImage image)
 {
+    ThreadHandOver::takeOver(image.data());
     mTempoMaps = image;
 }
 
 void DeviceSession::onTempoMapNotTaken(QString reason)
 {
+    ThreadHandOver::takeOver(reason.constData());
     mTempoMapsDamage = reason;
 }
 
