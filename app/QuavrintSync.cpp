@@ -313,7 +313,7 @@ void QuavrintSync::onTransferEnded(bool, QString text)
     Dialogs::information(this, text);
 }
 
-void QuavrintSync::onTempoMapNotTaken(QString reason)
+void QuavrintSync::onTempoMapNotTaken(const QString& reason)
 {
     ThreadHandOver::takeOver(reason.constData());
     QVN_LOG << "The tempo maps read from the device are not taken:" << reason;

@@ -48,7 +48,7 @@ private slots:
     void showProgress(QString text);
     void setProgressValue(int value);
     void onTransferEnded(bool completed, QString text);
-    void onTempoMapNotTaken(QString reason);
+    void onTempoMapNotTaken(const QString& reason);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,7 +5,8 @@
 // own, built without the sanitizer and so invisible to it, and the receiver's
 // reads of what the sender made would be reported against its writes. The
 // sender releases the object's address before it emits; the receiver
-// acquires it first thing. Nothing at all in other builds.
+// acquires it first thing, and takes the argument by reference (a copy made
+// to call it would come before). Nothing at all in other builds.
 #if defined(__SANITIZE_THREAD__)
 #define QVN_THREAD_HANDOVER_MARKS 1
 #elif defined(__has_feature)

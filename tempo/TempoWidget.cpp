@@ -276,7 +276,7 @@ void TempoWidget::onSlotName(QString slotName, BYTEu index)
         mSlots[index]->showSlotName(slotName);
 }
 
-void TempoWidget::onTempoMapReceived(TempoMapImage image)
+void TempoWidget::onTempoMapReceived(const TempoMapImage& image)
 {
     ThreadHandOver::takeOver(image.data());
     if (!image)

@@ -45,7 +45,7 @@ private slots:
     void onLoadClicked(bool checked = false);
     void onSlotName(QString slotName, BYTEu index);
     void onTempoMapLoaded(BYTEu slot);
-    void onTempoMapReceived(TempoMapImage image);
+    void onTempoMapReceived(const TempoMapImage& image);
 
 private:
     static bool oldFirmware();

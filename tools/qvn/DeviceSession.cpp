@@ -193,13 +193,13 @@ void DeviceSession::onFirmwareVersion(QString version)
     mFirmware = version;
 }
 
-void DeviceSession::onTempoMapReceived(TempoMapImage image)
+void DeviceSession::onTempoMapReceived(const TempoMapImage& image)
 {
     ThreadHandOver::takeOver(image.data());
     mTempoMaps = image;
 }
 
-void DeviceSession::onTempoMapNotTaken(QString reason)
+void DeviceSession::onTempoMapNotTaken(const QString& reason)
 {
     ThreadHandOver::takeOver(reason.constData());
     mTempoMapsDamage = reason;

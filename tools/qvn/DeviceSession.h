@@ -56,8 +56,8 @@ private slots:
     void onBootMode(bool state);
     void onHardwareVersion(QString version);
     void onFirmwareVersion(QString version);
-    void onTempoMapReceived(TempoMapImage image);
-    void onTempoMapNotTaken(QString reason);
+    void onTempoMapReceived(const TempoMapImage& image);
+    void onTempoMapNotTaken(const QString& reason);
     void onTransferEnded(bool completed, QString text);
 
 private:
