@@ -22,22 +22,12 @@ extern "C" void __tsan_release(void* address);
 
 namespace ThreadHandOver {
 
-inline void handOver(const void* object)
-{
 #ifdef QVN_THREAD_HANDOVER_MARKS
-    __tsan_release(const_cast<void*>(object));
+inline void handOver(const void* object) { __tsan_release(const_cast<void*>(object)); }
+inline void takeOver(const void* object) { __tsan_acquire(const_cast<void*>(object)); }
 #else
-    (void)object;
+inline void handOver(const void*) {}
+inline void takeOver(const void*) {}
 #endif
-}
-
-inline void takeOver(const void* object)
-{
-#ifdef QVN_THREAD_HANDOVER_MARKS
-    __tsan_acquire(const_cast<void*>(object));
-#else
-    (void)object;
-#endif
-}
 
 } // namespace ThreadHandOver

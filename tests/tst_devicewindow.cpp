@@ -113,7 +113,7 @@ class DeviceWindowTest : public QObject
     QList<SentPage> pagesReceived() const
     {
         const QList<SentPage> all = sentPages(mDevice->received());
-        if (mDevice->transport() != Transport::Jack)
+        if (!overJack())
             return all;
         const auto intact = [](const SentPage& page) {
             return page.wellFormed

@@ -6,8 +6,9 @@
 #include "transfer/PageCrc.h"
 #include "transfer/SysExCodec.h"
 
-#include <QElapsedTimer>
 #include <QMetaMethod>
+
+#include <chrono>
 
 TransferInManager::TransferInManager(QObject* parent)
     : QObject(parent)
@@ -83,12 +84,8 @@ void TransferInManager::tempoMapsRequested()
 namespace {
 qint64 monotonicMs()
 {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 } // namespace
 

@@ -77,6 +77,17 @@ bool DeviceSession::waitUntil(const std::function<bool()>& done, const QDeadline
     return done();
 }
 
+bool DeviceSession::waitTicking(const std::function<bool()>& done, const std::function<void()>& tick)
+{
+    while (!done() && !mDeadline.hasExpired()) {
+        const QDeadlineTimer nextTick(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
+        if (waitUntil(done, nextTick))
+            break;
+        tick();
+    }
+    return done();
+}
+
 bool DeviceSession::handshakeDone() const
 {
     return mConnected && mMode != Mode::Unknown && !mHardware.isEmpty() && !mFirmware.isEmpty();
@@ -99,18 +110,14 @@ bool DeviceSession::connectDevice()
     }
     // As the window does: what the device did not tell after it answered
     // (the MIDI system lost a question or its answer) is asked again.
-    while (mConnected && !handshakeDone() && !mDeadline.hasExpired()) {
-        const QDeadlineTimer nextAsk(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
-        if (waitUntil([this] { return handshakeDone(); }, nextAsk))
-            break;
-        if (mMode == Mode::Unknown)
-            mTransferOut->sendBootModeRequest();
-        if (mFirmware.isEmpty())
-            mTransferOut->sendFirmwareVersionRequest();
-        if (mHardware.isEmpty())
-            mTransferOut->sendHardwareVersionRequest();
-    }
-    if (handshakeDone())
+    if (mConnected && waitTicking([this] { return handshakeDone(); }, [this] {
+            if (mMode == Mode::Unknown)
+                mTransferOut->sendBootModeRequest();
+            if (mFirmware.isEmpty())
+                mTransferOut->sendFirmwareVersionRequest();
+            if (mHardware.isEmpty())
+                mTransferOut->sendHardwareVersionRequest();
+        }))
         return true;
 
     const QString waited = waitedText();
@@ -130,19 +137,15 @@ bool DeviceSession::connectDevice()
 
 bool DeviceSession::waitForTempoMaps(bool quiet)
 {
-    const auto ended = [this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); };
     // As the window does: tempo maps asked for of which nothing came for a
     // poll interval (the request, a page or an answer lost) are asked again.
     int asks = 0;
-    while (!ended() && !mDeadline.hasExpired()) {
-        const QDeadlineTimer nextLook(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
-        if (waitUntil(ended, nextLook))
-            break;
-        if (asks < 2 && mTransferIn->isDownloadStalled(QuavrintSync::kPollIntervalMs)) {
+    waitTicking([this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); }, [&] {
+        if (asks < QuavrintSync::kTempoMapAsks && mTransferIn->isDownloadStalled(QuavrintSync::kPollIntervalMs)) {
             ++asks;
             mTransferOut->sendTempoMapRequest();
         }
-    }
+    });
     if (!mTempoMaps.isNull())
         return true;
     if (quiet)

@@ -63,6 +63,9 @@ private slots:
 private:
     // Runs the event loop until `done` or the deadline; true when done.
     bool waitUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline);
+    // Waits for `done` until the session's deadline, running `tick` after
+    // each poll interval that passed without it.
+    bool waitTicking(const std::function<bool()>& done, const std::function<void()>& tick);
     void probe();
     bool handshakeDone() const;
     // "10 seconds", "1 second", "2.5 seconds"
