@@ -20,6 +20,11 @@
 
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QVN_LEAK_CHECK 1
+#endif
+
 namespace {
 
 // A page that is never answered, sent again at each time-out but the last.
@@ -351,6 +356,24 @@ private slots:
             order << page.page;
         QCOMPARE(order, (QList<int>{0, 0, 1, 2}));
         QCOMPARE(mEndings.size(), 1);
+    }
+
+    // A program that ends right after a transfer may still have answers
+    // queued for the manager (repeats from the MIDI system): they own their
+    // buffers, which must not go with the dropped events.
+    void answersStillQueuedAtTheEndAreFreed()
+    {
+#ifdef QVN_LEAK_CHECK
+        connectDevice();
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
+        deviceAnswers(MSG_ACK, CMD_FIRMWARE_VERSION);
+        delete mTalk;
+        mTalk = nullptr;
+        QCOMPARE(__lsan_do_recoverable_leak_check(), 0);
+#else
+        QSKIP("needs a LeakSanitizer build");
+#endif
     }
 
     // On ports that keep time, an answer that arrived no later than the page's

@@ -8,6 +8,7 @@
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferThread.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <memory>
@@ -50,6 +51,12 @@ TransferOutManager::~TransferOutManager()
     // Waited for, never terminated: a killed worker could hold the send lock.
     mWorker->waitForPage();
     delete mWorker;
+    // Answers queued for this object own their buffers; Qt would drop the
+    // events with the object and the buffers with them. Delivered here, they
+    // are only freed.
+    mTransferActive = false;
+    mClosing = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TransferOutManager::sendShortCommand(std::uint8_t code)
@@ -287,7 +294,7 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
 {
     ThreadHandOver::takeOver(message);
     std::unique_ptr<TransferBuffer> body(message);
-    if (!body || body->size() == 0)
+    if (!body || body->size() == 0 || mClosing)
         return;
 
     switch (body->at(0)) {
@@ -348,7 +355,7 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
 {
     ThreadHandOver::takeOver(message);
     std::unique_ptr<TransferBuffer> body(message);
-    if (!body || body->size() == 0)
+    if (!body || body->size() == 0 || mClosing)
         return;
 
     switch (body->at(0)) {

@@ -124,6 +124,8 @@ private:
     int mTransferMode;
     int mTempoMapCapacity;
     bool mTransferActive;
+    // Set while the destructor frees the answers still queued for this object.
+    bool mClosing = false;
     std::atomic<int> mGeneration;
     // The page being sent: its number, the last page's, how often the
     // device refused it, and whether its last packet has gone out. An answer
