@@ -20,6 +20,8 @@ public:
     unsigned int portCount() { return mPort.portCount(); }
     // The back end's name of the port; empty when it cannot be read.
     std::string portName(unsigned int port) { return mPort.portName(port); }
+    // Whether, on JACK, this device's client opened after that of port `port`.
+    bool openedAfter(unsigned int port) { return mPort.openedAfter(port); }
 
     // Closes what was open, then opens output port `port`. Throws for a port
     // that does not exist or cannot be opened; the device is closed then.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 
@@ -269,6 +270,35 @@ std::vector<std::string> JackMidiClient::ports(bool sending) const
         jack_free(found);
     }
     return names;
+}
+
+namespace {
+
+// A client's number from libjack's text; 0 when there is none.
+unsigned long long uuidNumber(char* text)
+{
+    if (!text)
+        return 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(text, &end, 10);
+    const bool whole = end != text && *end == '\0';
+    jack_free(text);
+    return whole ? number : 0;
+}
+
+} // namespace
+
+bool JackMidiClient::openedAfter(const std::string& portName) const
+{
+    if (!isAlive())
+        return false;
+    const std::string::size_type colon = portName.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    const std::string owner = portName.substr(0, colon);
+    const unsigned long long ours = uuidNumber(jack_get_uuid_for_client_name(mClient, jack_get_client_name(mClient)));
+    const unsigned long long theirs = uuidNumber(jack_get_uuid_for_client_name(mClient, owner.c_str()));
+    return ours != 0 && theirs != 0 && ours > theirs;
 }
 
 int JackMidiClient::process(std::uint32_t frames, void* self)

@@ -96,6 +96,21 @@ public:
     // A MIDI output port, connected to `destination` unless that is empty.
     std::unique_ptr<Output> openOutput(const std::string& portName, const std::string& destination);
 
+    // Whether this client was opened after the client of port `portName`
+    // (the server numbers its clients in the order they open); false when
+    // that cannot be told.
+    //
+    // Why it matters: two clients that send to each other form a loop, and
+    // the server runs the connection made first as a direct one (the
+    // sender, as its cycle ends, wakes the receiver) and the other one a
+    // cycle late. A client's way of waking another can be stale: libjack
+    // drops the news that a client closed while this one was still opening,
+    // and a client opened later in the same slot is then never woken, which
+    // stops the whole server's cycle (every client's, for good). The client
+    // opened later has a sure view of every client that was there before, so
+    // the direct connection should start from it.
+    bool openedAfter(const std::string& portName) const;
+
 
 private:
     friend class Port;

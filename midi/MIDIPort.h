@@ -86,6 +86,20 @@ public:
         return name;
     }
 
+    // Whether this device's JACK client opened after the client of port
+    // `port` (JackMidiClient::openedAfter); false off JACK.
+    bool openedAfter(unsigned int port)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if constexpr (kHaveJack) {
+            if (mJack) {
+                const std::vector<std::string> names = jackPorts();
+                return port < names.size() && mJack->openedAfter(names[port]);
+            }
+        }
+        return false;
+    }
+
     void open(unsigned int port, const std::string& ownPortName)
     {
         std::lock_guard<std::mutex> guard(mLock);

@@ -143,16 +143,20 @@ void RtMidiComms::outputPortNames(QVector<QString>& names)
 
 void RtMidiComms::openPortsByName(QString inputName, QString outputName)
 {
+    const int output = mOutDevice.isOpen() ? -1 : findPort(mOutDevice, outputName);
+    // On JACK the first of the two connections is the one that wakes the
+    // other side, and that should start from the client opened last (see
+    // JackMidiClient::openedAfter): ours, when the device was there before.
+    const bool outputFirst = output >= 0 && mOutDevice.openedAfter(unsigned(output));
+    if (outputFirst)
+        openOutput(output);
     if (!mInDevice.isOpen()) {
         const int port = findPort(mInDevice, inputName);
         if (port >= 0)
             openInput(port);
     }
-    if (!mOutDevice.isOpen()) {
-        const int port = findPort(mOutDevice, outputName);
-        if (port >= 0)
-            openOutput(port);
-    }
+    if (output >= 0 && !outputFirst)
+        openOutput(output);
 }
 
 bool RtMidiComms::isDevicePresent()

@@ -1,8 +1,8 @@
 // The JACK clients of ours: the port numbers of the lists open those ports,
 // the service's own ports are no device, what is sent arrives whole and in
 // order however much goes at once, and a peer or server that goes away makes
-// sends fail instead of vanishing, and an output tells when what it sent
-// went out.
+// sends fail instead of vanishing, an output tells when what it sent went
+// out, and the service's first connection starts from the client opened last.
 #include "midi/CLongMsg.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
@@ -16,6 +16,8 @@
 
 #include <QByteArray>
 #include <QTest>
+
+#include <jack/jack.h>
 
 #include <map>
 #include <mutex>
@@ -133,6 +135,62 @@ struct EchoAndAsker
     }
 };
 
+// A device of two ports on one client, as the emulator has them.
+struct TwoPortDevice
+{
+    explicit TwoPortDevice(const std::string& name)
+        : out(name, MIDIBackend::JackClient::Shared)
+        , in(name, MIDIBackend::JackClient::Shared)
+    {
+        out.openVirtual("out");
+        in.openVirtual("in");
+    }
+    CMIDIOutDevice out;
+    CMIDIInDevice in;
+};
+
+// A client that records every connection made on the server, in order, as
+// "source > destination".
+class ConnectionWatch
+{
+public:
+    ConnectionWatch()
+        : mClient(jack_client_open("qvn-test-watch", JackNoStartServer, nullptr))
+    {
+        if (!mClient)
+            return;
+        jack_set_port_connect_callback(mClient, &ConnectionWatch::connected, this);
+        jack_activate(mClient);
+    }
+    ~ConnectionWatch()
+    {
+        if (mClient)
+            jack_client_close(mClient);
+    }
+    bool isOpen() const { return mClient != nullptr; }
+    std::vector<std::string> made() const
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mMade;
+    }
+
+private:
+    static void connected(jack_port_id_t a, jack_port_id_t b, int connect, void* self)
+    {
+        auto* watch = static_cast<ConnectionWatch*>(self);
+        jack_port_t* source = jack_port_by_id(watch->mClient, a);
+        jack_port_t* destination = jack_port_by_id(watch->mClient, b);
+        if (!connect || !source || !destination)
+            return;
+        std::lock_guard<std::mutex> guard(watch->mLock);
+        watch->mMade.push_back(std::string(jack_port_name(source)) + " > " + jack_port_name(destination));
+    }
+
+    jack_client_t* mClient;
+    mutable std::mutex mLock;
+    std::vector<std::string> mMade;
+};
+
 } // namespace
 
 class JackMidiClientTest : public QObject
@@ -140,10 +198,21 @@ class JackMidiClientTest : public QObject
     Q_OBJECT
 
     JackServer mJack;
+    // Opened before the service's client, which every service of this
+    // process then shares.
+    std::unique_ptr<TwoPortDevice> mEarlyDevice;
 
 private slots:
-    void initTestCase() { QVERIFY2(mJack.start(), qPrintable(mJack.output())); }
-    void cleanupTestCase() { mJack.stop(); }
+    void initTestCase()
+    {
+        QVERIFY2(mJack.start(), qPrintable(mJack.output()));
+        mEarlyDevice.reset(new TwoPortDevice("qvn-test-early"));
+    }
+    void cleanupTestCase()
+    {
+        mEarlyDevice.reset();
+        mJack.stop();
+    }
 
     void listedNumbersOpenThosePorts()
     {
@@ -278,6 +347,38 @@ private slots:
         const std::uint64_t held = unconnected->send(message, sizeof message);
         QTest::qWait(100);
         QVERIFY(!unconnected->wentOutBefore(held, ~std::uint64_t(0)));
+    }
+
+    // The utility and the device each send to the other: the server wakes
+    // one of them by the other's end of cycle, through the connection made
+    // first, and that one must start from the client opened last (whose view
+    // of the other is sure). So the service connects its output first to a
+    // device that was there before its client, its input first otherwise.
+    void theFirstConnectionStartsFromTheClientOpenedLast_data()
+    {
+        QTest::addColumn<bool>("deviceFirst");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("device opened before the service")
+            << true << "Quavrint Sync:Quavrint Sync Out > qvn-test-early:in";
+        QTest::newRow("device opened after the service")
+            << false << "qvn-test-late:out > Quavrint Sync:Quavrint Sync In";
+    }
+    void theFirstConnectionStartsFromTheClientOpenedLast()
+    {
+        QFETCH(bool, deviceFirst);
+        QFETCH(QString, first);
+        std::unique_ptr<RtMidiComms> comms = JackClients::service();
+        QVERIFY(comms);
+        std::unique_ptr<TwoPortDevice> late;
+        if (!deviceFirst)
+            late.reset(new TwoPortDevice("qvn-test-late"));
+        const QString device = QString::fromLatin1(deviceFirst ? "qvn-test-early" : "qvn-test-late");
+        ConnectionWatch watch;
+        QVERIFY(watch.isOpen());
+        comms->openPortsByName(device, device);
+        QVERIFY(comms->isInputOpen() && comms->isOutputOpen());
+        QVERIFY(QTest::qWaitFor([&] { return watch.made().size() >= 2; }, 5000));
+        QCOMPARE(QString::fromStdString(watch.made().front()), first);
     }
 
     // Last: stops the server.
