@@ -332,6 +332,44 @@ private slots:
         QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
     }
 
+    // After a time-out the page went twice, and the device answers each copy
+    // it got, the first one late: both answers are this page's, and the
+    // page counts as taken if either copy was.
+    void theAnswersToBothCopiesOfAPageAreItsOwn_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // one per copy, in order
+        QTest::addColumn<QList<int>>("order");   // the pages sent
+        QTest::newRow("both taken") << QList<int>{MSG_ACK, MSG_ACK} << QList<int>{0, 0, 1};
+        QTest::newRow("the late one refused") << QList<int>{MSG_NACK, MSG_ACK} << QList<int>{0, 0, 1};
+        QTest::newRow("both refused") << QList<int>{MSG_NACK, MSG_NACK} << QList<int>{0, 0, 0};
+        QTest::newRow("one copy lost") << QList<int>{MSG_ACK} << QList<int>{0, 0, 1};
+    }
+    void theAnswersToBothCopiesOfAPageAreItsOwn()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, order);
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, TransferOutManager::kPageTimeoutMs + 2000);
+        auto bus = mBus;
+        for (int answer : answers) {
+            deviceAnswers(std::uint8_t(answer), CMD_REQUEST_NEXT_PAGE);
+            // The late answer comes after what it made the utility send.
+            ::waitForPages([bus] { return bus->messages(); }, 3, 300);
+        }
+        QCOMPARE(::waitForPages([bus] { return bus->messages(); }, int(order.size()),
+                                TransferOutManager::kPageTimeoutMs + 3000)
+                     .size(),
+                 order.size());
+        QTest::qWait(300);
+        QList<int> sent;
+        for (const SentPage& page : sentPages(mBus->messages()))
+            sent << page.page;
+        QCOMPARE(sent, order);
+        QVERIFY(mEndings.isEmpty());
+    }
+
     // A device or link that repeats its answers: each page is answered once
     // for the utility, so no page is skipped and none is sent twice.
     void repeatedAnswersSkipNoPage()

@@ -38,6 +38,9 @@ TransferOutManager::TransferOutManager(QObject* parent)
     mTimeout->setSingleShot(true);
     mTimeout->setTimerType(Qt::PreciseTimer);
     connect(mTimeout, &QTimer::timeout, this, &TransferOutManager::OnTimeout);
+    mSettle = new QTimer(this);
+    mSettle->setSingleShot(true);
+    connect(mSettle, &QTimer::timeout, this, &TransferOutManager::onSettled);
     connect(mWorker, &TransferThread::packetSent, this, &TransferOutManager::onPacketSent,
             Qt::QueuedConnection);
     // Queued like the device's answers: it is handled before every answer
@@ -108,6 +111,8 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mTransferActive = true;
     mRefusals = 0;
     mTimeoutResends = 0;
+    mCopies = 1;
+    mSettle->stop();
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
 }
@@ -205,6 +210,7 @@ bool TransferOutManager::isAnswerToThePage(const char* what, const TransferBuffe
 void TransferOutManager::endTransfer(bool completed, const QString& text)
 {
     mTimeout->stop();
+    mSettle->stop();
     mTransferActive = false;
     ++mGeneration;
     emit setProgressValue(100);
@@ -302,16 +308,7 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
         QVN_LOG << "Received : CMD_REQUEST_NEXT_PAGE";
         if (!isAnswerToThePage("Received : CMD_REQUEST_NEXT_PAGE", *body))
             return;
-        mTimeout->stop();
-        mProgressConfirmed += mPage.size();
-        mRefusals = 0;
-        mTimeoutResends = 0;
-        FileManager* source = FileManager::instance();
-        if (!source)
-            return;
-        source->advancePage();
-        if (!source->sendPage())
-            endTransferNothingToSend();
+        answered(true);
         break;
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
@@ -363,22 +360,7 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
         QVN_LOG << "Received next page request NACK";
         if (!isAnswerToThePage("Received next page request NACK", *body))
             return;
-        mTimeout->stop();
-        if (++mRefusals >= kMaxPageRefusals) {
-            QVN_LOG << "Transfer ended: page" << mHeaderPage << "refused" << mRefusals << "times";
-            endTransfer(false, (mTransferMode == TRANSFER_FIRMWARE
-                                    ? tr("QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 "
-                                         "times")
-                                    : tr("Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 "
-                                         "times"))
-                                   .arg(mHeaderPage + 1)
-                                   .arg(mHeaderLastPage + 1)
-                                   .arg(mRefusals));
-            return;
-        }
-        FileManager* source = FileManager::instance();
-        if (!source || !source->resendPage())
-            endTransferNothingToSend();
+        answered(false);
         break;
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
@@ -392,6 +374,77 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
         // keeps running.
         break;
     }
+}
+
+void TransferOutManager::answered(bool accepted)
+{
+    mTimeout->stop();
+    if (mCopies > 1) {
+        if (!mSettle->isActive()) {
+            mSettleAnswers = 0;
+            mSettleAccepted = false;
+            mSettle->start(kPageTimeoutMs);
+        }
+        ++mSettleAnswers;
+        mSettleAccepted = mSettleAccepted || accepted;
+        if (mSettleAnswers < mCopies) {
+            mPageSent = true; // the next answer is this page's too
+            return;
+        }
+        mSettle->stop();
+        accepted = mSettleAccepted;
+        QVN_LOG << "Page" << mHeaderPage << "answered for each of its" << mCopies << "copies";
+    }
+    mCopies = 1;
+    if (accepted)
+        pageAccepted();
+    else
+        pageRefused();
+}
+
+void TransferOutManager::onSettled()
+{
+    if (!mTransferActive)
+        return;
+    QVN_LOG << "Page" << mHeaderPage << "answered for" << mSettleAnswers << "of its" << mCopies << "copies";
+    mCopies = 1;
+    mPageSent = false;
+    if (mSettleAccepted)
+        pageAccepted();
+    else
+        pageRefused();
+}
+
+void TransferOutManager::pageAccepted()
+{
+    mProgressConfirmed += mPage.size();
+    mRefusals = 0;
+    mTimeoutResends = 0;
+    FileManager* source = FileManager::instance();
+    if (!source)
+        return;
+    source->advancePage();
+    if (!source->sendPage())
+        endTransferNothingToSend();
+}
+
+void TransferOutManager::pageRefused()
+{
+    if (++mRefusals >= kMaxPageRefusals) {
+        QVN_LOG << "Transfer ended: page" << mHeaderPage << "refused" << mRefusals << "times";
+        endTransfer(false, (mTransferMode == TRANSFER_FIRMWARE
+                                ? tr("QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 "
+                                     "times")
+                                : tr("Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 "
+                                     "times"))
+                               .arg(mHeaderPage + 1)
+                               .arg(mHeaderLastPage + 1)
+                               .arg(mRefusals));
+        return;
+    }
+    FileManager* source = FileManager::instance();
+    if (!source || !source->resendPage())
+        endTransferNothingToSend();
 }
 
 void TransferOutManager::OnTimeout()
@@ -414,6 +467,7 @@ void TransferOutManager::OnTimeout()
         FileManager* source = FileManager::instance();
         if (source && source->resendPage()) {
             ++mTimeoutResends;
+            ++mCopies;
             QVN_LOG << "No answer to page" << mHeaderPage << "in time: sent again," << mTimeoutResends << "of"
                     << kPageTimeoutResends;
             return;

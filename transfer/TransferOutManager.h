@@ -105,6 +105,12 @@ private slots:
 
 private:
     void sendShortCommand(std::uint8_t code);
+    // The page's answer taken (see mCopies): on to the next page, or the
+    // page again.
+    void answered(bool accepted);
+    void pageAccepted();
+    void pageRefused();
+    void onSettled();
     void endTransfer(bool completed, const QString& text);
     QString failureText() const;
     void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
@@ -137,6 +143,17 @@ private:
     int mRefusals;
     int mTimeoutResends = 0;
     bool mPageSent;
+    // Copies of the page sent since its last answer was taken: more than one
+    // after a time-out, and the device answers each copy it got, late or
+    // not. The answers carry no page number, so after the first one the
+    // others are waited for (until as many as copies came, or a page
+    // time-out passed) and taken together: the page is accepted if any copy
+    // was. Otherwise an answer to a copy would be taken for the next page,
+    // and the utility would run ahead of the device.
+    int mCopies = 1;
+    int mSettleAnswers = 0;
+    bool mSettleAccepted = false;
+    QTimer* mSettle = nullptr;
     // The port's number of the page's last packet, once handed to it; an
     // answer that arrived before that packet went out is a repeat of an
     // earlier one that the MIDI system delivered twice.
