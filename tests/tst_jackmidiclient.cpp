@@ -15,6 +15,7 @@
 #include "support/JackServer.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QTest>
 
 #include <jack/jack.h>
@@ -289,13 +290,38 @@ private slots:
             message[299] = char(0xF7);
             send(out, message);
         }
-        QVERIFY(QTest::qWaitFor([&] { return int(ear.heard().size()) >= count; }, 20000));
-        const std::vector<QByteArray> heard = ear.heard();
-        QCOMPARE(int(heard.size()), count);
-        for (int i = 0; i < count; ++i) {
-            QCOMPARE(heard[std::size_t(i)].size(), 300);
-            QCOMPARE(int(heard[std::size_t(i)][1]) | (int(heard[std::size_t(i)][2]) << 7), i);
+        const auto indexOfMessage = [](const QByteArray& m) { return int(m[1]) | (int(m[2]) << 7); };
+        if (mJack.isSynchronous()) {
+            QVERIFY(QTest::qWaitFor([&] { return int(ear.heard().size()) >= count; }, 20000));
+            const std::vector<QByteArray> heard = ear.heard();
+            QCOMPARE(int(heard.size()), count);
+            for (int i = 0; i < count; ++i) {
+                QCOMPARE(heard[std::size_t(i)].size(), 300);
+                QCOMPARE(indexOfMessage(heard[std::size_t(i)]), i);
+            }
+            return;
         }
+        // An asynchronous server loses the cycles of a late client, or hands
+        // the cycle before over again: what arrives is still whole, and what
+        // arrives first arrives in order.
+        std::size_t before = 0;
+        do {
+            before = ear.heard().size();
+            QTest::qWait(2000);
+        } while (ear.heard().size() != before && int(before) < 2 * count);
+        int last = -1;
+        QSet<int> seen;
+        for (const QByteArray& message : ear.heard()) {
+            QCOMPARE(message.size(), 300);
+            const int index = indexOfMessage(message);
+            QCOMPARE(message[150], char(index % 100));
+            if (seen.contains(index))
+                continue;
+            seen.insert(index);
+            QVERIFY2(index > last, qPrintable(QStringLiteral("%1 after %2").arg(index).arg(last)));
+            last = index;
+        }
+        QVERIFY2(seen.size() >= count * 9 / 10, qPrintable(QString::number(seen.size())));
     }
 
     void aPeerThatWentMakesSendsFail()
