@@ -111,7 +111,6 @@ public:
     // the direct connection should start from it.
     bool openedAfter(const std::string& portName) const;
 
-
 private:
     friend class Port;
     friend class Input;

@@ -90,13 +90,9 @@ public:
     // `port` (JackMidiClient::openedAfter); false off JACK.
     bool openedAfter(unsigned int port)
     {
-        std::lock_guard<std::mutex> guard(mLock);
-        if constexpr (kHaveJack) {
-            if (mJack) {
-                const std::vector<std::string> names = jackPorts();
-                return port < names.size() && mJack->openedAfter(names[port]);
-            }
-        }
+        if constexpr (kHaveJack)
+            if (mJack)
+                return mJack->openedAfter(portName(port));
         return false;
     }
 

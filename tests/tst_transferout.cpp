@@ -56,10 +56,18 @@ class TransferOutTest : public QObject
     }
     void connectDevice() { QVERIFY(mTalk->connectDevice()); }
     // Waits until the worker has sent the last packet of `pages` pages.
-    bool waitForPages(int pages)
+    bool waitForPages(int pages, int timeoutMs = 5000)
     {
         auto bus = mBus;
-        return ::waitForPages([bus] { return bus->messages(); }, pages).size() == pages;
+        return ::waitForPages([bus] { return bus->messages(); }, pages, timeoutMs).size() == pages;
+    }
+    // The pages sent so far, by number, in order.
+    QList<int> pageOrder() const
+    {
+        QList<int> order;
+        for (const SentPage& page : sentPages(mBus->messages()))
+            order << page.page;
+        return order;
     }
     // A store of `items` items in slot 1, its temporary file written.
     static TempoMapStore* storeOf(int items)
@@ -352,21 +360,14 @@ private slots:
         mFiles->startFirmwareUpload(firmwareImage(3000));
         QVERIFY(waitForPages(1));
         QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, TransferOutManager::kPageTimeoutMs + 2000);
-        auto bus = mBus;
         for (int answer : answers) {
             deviceAnswers(std::uint8_t(answer), CMD_REQUEST_NEXT_PAGE);
             // The late answer comes after what it made the utility send.
-            ::waitForPages([bus] { return bus->messages(); }, 3, 300);
+            waitForPages(3, 300);
         }
-        QCOMPARE(::waitForPages([bus] { return bus->messages(); }, int(order.size()),
-                                TransferOutManager::kPageTimeoutMs + 3000)
-                     .size(),
-                 order.size());
+        QVERIFY(waitForPages(int(order.size()), TransferOutManager::kPageTimeoutMs + 3000));
         QTest::qWait(300);
-        QList<int> sent;
-        for (const SentPage& page : sentPages(mBus->messages()))
-            sent << page.page;
-        QCOMPARE(sent, order);
+        QCOMPARE(pageOrder(), order);
         QVERIFY(mEndings.isEmpty());
     }
 
@@ -389,10 +390,7 @@ private slots:
         deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
         QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
         QTest::qWait(50);
-        QList<int> order;
-        for (const SentPage& page : sentPages(mBus->messages()))
-            order << page.page;
-        QCOMPARE(order, (QList<int>{0, 0, 1, 2}));
+        QCOMPARE(pageOrder(), (QList<int>{0, 0, 1, 2}));
         QCOMPARE(mEndings.size(), 1);
     }
 
@@ -450,10 +448,7 @@ private slots:
                 QVERIFY(waitForPages(int(page) + 1));
         }
         QTRY_COMPARE(mEndings, QStringList{"completed: QVN firmware update successful"});
-        QList<int> order;
-        for (const SentPage& page : sentPages(mBus->messages()))
-            order << page.page;
-        QCOMPARE(order, (QList<int>{0, 1, 2}));
+        QCOMPARE(pageOrder(), (QList<int>{0, 1, 2}));
         const QString repeat = QStringLiteral("ignored: it arrived before the last packet of the page went out");
         QCOMPARE(log.lines().filter(repeat).size(), 3);
     }
