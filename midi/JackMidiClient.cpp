@@ -201,19 +201,6 @@ std::shared_ptr<JackMidiClient> JackMidiClient::shared(const std::string& name)
     return made;
 }
 
-bool JackMidiClient::probe(const std::string& name, const std::string& server)
-{
-    MIDIBackend::routeLibraryOutput();
-    std::lock_guard<std::mutex> guard(openCloseLock());
-    jack_status_t status;
-    jack_client_t* client =
-        jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status, server.c_str());
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
-}
-
 bool JackMidiClient::holdsAGoneServer()
 {
     std::lock_guard<std::mutex> guard(sharedLock());

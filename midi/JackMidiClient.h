@@ -67,10 +67,6 @@ public:
     // of the old server are still held.
     static std::shared_ptr<JackMidiClient> shared(const std::string& name);
 
-    // Whether a client named `name` can be opened on `server` now (opened
-    // and closed again at once, as every open and close of ours: see the
-    // source). For tests waiting for a server.
-    static bool probe(const std::string& name, const std::string& server);
     // Whether a shared client of a server that went away is still open: no
     // server should start in this process before it is closed (libjack).
     static bool holdsAGoneServer();

@@ -5,12 +5,11 @@
 // asynchronous and on a synchronous server. Every start answers the
 // handshake, the server still answers a new client within a second after each,
 // and no cycle waits for a client of ours.
-#include "midi/JackMidiClient.h"
 #include "support/EmulatorProcess.h"
+#include "support/JackListing.h"
 #include "support/JackServer.h"
 #include "support/QvnProcess.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -107,14 +106,13 @@ private slots:
                 failures << QStringLiteral("start %1: no handshake (%2): %3").arg(start).arg(info.exitCode).arg(info.err);
             }
 
-            // A client of the test itself, opened and closed (no program to
-            // start, whose own start-up on a busy machine is not the server's).
-            QElapsedTimer listing;
-            listing.start();
-            if (!JackMidiClient::probe("qvn-stress-listing", jack.name().toStdString()) || listing.elapsed() > 1000)
+            // Timed from the new client's open to its listing (a program's
+            // own start-up on a busy machine is not the server's).
+            const int listing = JackListing::answerMs(jack.name(), 10000);
+            if (listing < 0 || listing > 1000)
                 failures << QStringLiteral("start %1: the server took %2 ms to answer a new client")
                                 .arg(start)
-                                .arg(listing.elapsed());
+                                .arg(listing < 0 ? QStringLiteral("over 10000") : QString::number(listing));
             emulator.stop();
         }
 

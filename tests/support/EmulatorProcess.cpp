@@ -24,12 +24,25 @@ bool listsDevice(Device& device)
     return false;
 }
 
-// Polls one pair of clients for the whole wait: their port lists are live.
+// The waits' ports share the process's one client of that name, kept from
+// wait to wait: libjack's close can hang for good while other clients come
+// and go (on a lock held by the notification thread it cancels), so no wait
+// closes a client.
+std::unique_ptr<CMIDIInDevice> probeIn()
+{
+    return std::make_unique<CMIDIInDevice>("qvn-test-probe", MIDIBackend::JackClient::Shared);
+}
+std::unique_ptr<CMIDIOutDevice> probeOut()
+{
+    return std::make_unique<CMIDIOutDevice>("qvn-test-probe", MIDIBackend::JackClient::Shared);
+}
+
+// Polls one pair of ports for the whole wait: their port lists are live.
 // Gives up early when `process` is given and ends.
 bool waitForPorts(bool listed, int timeoutMs, QProcess* process)
 {
-    auto in = std::make_unique<CMIDIInDevice>("qvn-test-probe");
-    auto out = std::make_unique<CMIDIOutDevice>("qvn-test-probe");
+    auto in = probeIn();
+    auto out = probeOut();
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         // A client the server refused (see JackClients) lists nothing: again,
@@ -39,8 +52,8 @@ bool waitForPorts(bool listed, int timeoutMs, QProcess* process)
         if (in->api() == RtMidi::RTMIDI_DUMMY || out->api() == RtMidi::RTMIDI_DUMMY) {
             in.reset();
             out.reset();
-            in = std::make_unique<CMIDIInDevice>("qvn-test-probe");
-            out = std::make_unique<CMIDIOutDevice>("qvn-test-probe");
+            in = probeIn();
+            out = probeOut();
         }
         const bool input = listsDevice(*in);
         const bool output = listsDevice(*out);

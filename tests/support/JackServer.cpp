@@ -1,16 +1,14 @@
 #include "support/JackServer.h"
 
 #include "midi/JackMidiClient.h"
-#include "midi/MIDIBackend.h"
 #include "support/ChildProcess.h"
+#include "support/JackListing.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 #include <QFileInfo>
-
-#include <jack/jack.h>
 
 #include <atomic>
 
@@ -46,7 +44,7 @@ JackServer::~JackServer()
 
 bool JackServer::canConnect() const
 {
-    return JackMidiClient::probe("qvn-ready-probe", mName.toStdString());
+    return JackListing::answerMs(mName, 5000) >= 0;
 }
 
 bool JackServer::start(int timeoutMs)
