@@ -8,5 +8,6 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQVN_TSAN=ON -DQVN_BUILD_TEST
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan -R tst_sendhandover --output-on-failure
 # A client built with ThreadSanitizer runs several times slower than the
-# asynchronous mode's cycle allows: the JACK suites run on synchronous servers.
-QVN_JACK_MODE=sync ctest --test-dir build/tsan -L jack --output-on-failure --timeout 900
+# asynchronous mode's cycle allows: the JACK suites run on synchronous servers
+# (without their asynchronous twins).
+QVN_JACK_MODE=sync ctest --test-dir build/tsan -L jack -LE async --output-on-failure --timeout 900

@@ -197,12 +197,36 @@ private slots:
         // Probes of poll ticks before the device answered come first.
         while (heard.size() > 1 && heard[1][7] == CMD_CONNECT)
             heard.erase(heard.begin());
-        QCOMPARE(int(heard.size()), 8);
-        QCOMPARE(codesOf(heard).mid(0, 5), (QList<int>{CMD_CONNECT, CMD_REQUEST_BOOTMODE, CMD_REQUEST_FIRMWARE_VERSION,
-                                                       CMD_REQUEST_HARDWARE_VERSION, CMD_REQUEST_TEMPOMAP}));
-        QCOMPARE(heard[5], DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7"));
-        QCOMPARE(heard[6], DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7"));
-        QCOMPARE(heard[7], DeviceMessages::fromHex("F0 00 40 70 01 03 00 04 7F 7F 00 00 F7"));
+        const Message nextPage = DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7");
+        const Message lastPage = DeviceMessages::fromHex("F0 00 40 70 01 03 00 04 7F 7F 00 00 F7");
+        const QList<int> expected{CMD_CONNECT,
+                                  CMD_REQUEST_BOOTMODE,
+                                  CMD_REQUEST_FIRMWARE_VERSION,
+                                  CMD_REQUEST_HARDWARE_VERSION,
+                                  CMD_REQUEST_TEMPOMAP,
+                                  nextPage[7],
+                                  nextPage[7],
+                                  lastPage[7]};
+        for (const Message& message : heard) {
+            if (message[7] == nextPage[7])
+                QCOMPARE(message, nextPage);
+            else if (message[7] == lastPage[7])
+                QCOMPARE(message, lastPage);
+        }
+        if (mDevice->overAsynchronousJack()) {
+            // A message repeated by the server, or asked again after one it
+            // lost, comes in addition: what was asked for comes in order.
+            const QList<int> codes = codesOf(heard);
+            int next = 0;
+            for (const int code : codes) {
+                QVERIFY2(expected.contains(code), qPrintable(QString::number(code, 16)));
+                if (next < expected.size() && code == expected.at(next))
+                    ++next;
+            }
+            QCOMPARE(next, int(expected.size()));
+        } else {
+            QCOMPARE(codesOf(heard), expected);
+        }
         QVERIFY(mDialogs->texts().isEmpty());
     }
 

@@ -36,6 +36,11 @@ void EmulatedDevice::addTransportRows()
     QTest::newRow("JACK") << Transport::Jack;
 }
 
+bool EmulatedDevice::overAsynchronousJack() const
+{
+    return mTransport == Transport::Jack && sharedJack() && !sharedJack()->isSynchronous();
+}
+
 void EmulatedDevice::stopJack()
 {
     sharedJack().reset();

@@ -37,6 +37,9 @@ public:
     bool plugIn();
 
     Transport transport() const { return mTransport; }
+    // Over an asynchronous JACK server, which may lose or repeat the MIDI of
+    // a client whose cycle came late: the utility then asks again.
+    bool overAsynchronousJack() const;
     QByteArray tempoMapImage() const;
     QByteArray firmwareImage() const;
     // Every message the utility sent it so far, in order.

@@ -9,10 +9,11 @@
 // A JACK server with the dummy driver for one test: `jackd -n NAME -r -d
 // dummy -r 48000 -p 256`, under a name of its own so that suites run in
 // parallel never meet. Synchronous (-S) unless the test asks for JACK's
-// default, asynchronous mode or QVN_JACK_MODE=async is in the environment:
-// on a busy machine an asynchronous server loses or repeats the MIDI of a
-// client whose cycle came late, and the suites that count every page would
-// fail by chance. tst_jackstress runs both modes.
+// default, asynchronous mode or QVN_JACK_MODE=async is in the environment,
+// as in the CTest twin SUITE_async of every JACK suite: on a busy machine an
+// asynchronous server loses or repeats the MIDI of a client whose cycle came
+// late, which only a synchronous server lets a suite count exactly.
+// tst_jackstress runs both modes.
 // While it runs, JACK_DEFAULT_SERVER names it and QVN_MIDI_API is "jack" in
 // this process, and so in every program it starts (an emulator, the utility),
 // even on a machine with an ALSA sequencer. Stopped by its PID.
