@@ -153,21 +153,13 @@ private slots:
         Utility utility;
         QVERIFY(utility.isConnected());
         sendCommand(std::uint8_t(request));
-        // An asynchronous server may hand a late client's message over twice.
-        const auto once = [this](const auto& messages) {
-            std::decay_t<decltype(messages)> kept;
-            for (const auto& message : messages)
-                if (mJack.isSynchronous() || !kept.contains(message))
-                    kept.append(message);
-            return kept;
-        };
         if (answer.isEmpty()) {
             QTest::qWait(400);
             QCOMPARE(utility.answers(), QStringList());
-            QCOMPARE(once(emulator.receivedMessages()).size(), 1);
+            QCOMPARE(withoutRepeats(emulator.receivedMessages()).size(), 1);
         } else {
             QVERIFY(utility.waitForAnswers(1));
-            QCOMPARE(once(utility.answers()), QStringList{answer});
+            QCOMPARE(withoutRepeats(utility.answers()), QStringList{answer});
         }
     }
 
@@ -193,8 +185,10 @@ private slots:
         QVERIFY(utility.isConnected());
         sendCommand(CMD_CONNECT);
         QVERIFY(log.waitFor("Received : ACK id : 0x21", kAnswerMs));
-        QCOMPARE(log.count("SYSEX ERROR!!!"), 1); // the one longer than the input buffer
-        QCOMPARE(utility.answers(), (QStringList{"+7e 00 00 00 00", "+21 00 00 00 00"}));
+        // The one longer than the input buffer (twice if the server repeated it).
+        const int tooLong = log.count("SYSEX ERROR!!!");
+        QVERIFY2(tooLong == 1 || (!mJack.isSynchronous() && tooLong == 2), qPrintable(QString::number(tooLong)));
+        QCOMPARE(withoutRepeats(utility.answers()), (QStringList{"+7e 00 00 00 00", "+21 00 00 00 00"}));
     }
 
     void quittingUnplugsTheDevice()
@@ -252,16 +246,17 @@ private slots:
         const std::uint8_t header = firmware ? CMD_FIRMWARE_PAGE_HEADER : CMD_TEMPOMAP_PAGE_HEADER;
         const std::uint8_t packet = firmware ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
 
+        const auto answers = [&] { return withoutRepeats(utility.answers()); };
         sendPage(header, packet, 0, 1, data.left(1024));
-        QVERIFY(utility.waitForAnswers(1));
+        QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 1, kAnswerMs);
         sendPage(header, packet, 0, 1, data.left(1024));
-        QVERIFY(utility.waitForAnswers(2));
+        QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 2, kAnswerMs);
         sendPage(header, packet, 1, 1, data.mid(1024));
-        QVERIFY(utility.waitForAnswers(3));
-        QCOMPARE(utility.answers(), (QStringList{"-02 00 00 00 00", "+02 00 00 00 00", "+04 00 00 00 00"}));
+        QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 3, kAnswerMs);
+        QCOMPARE(answers(), (QStringList{"-02 00 00 00 00", "+02 00 00 00 00", "+04 00 00 00 00"}));
         QCOMPARE(firmware ? emulator.firmwareImage() : emulator.tempoMapImage(), data);
         // Every packet arrived whole and in order: 2 headers and 37 packets per page, three pages.
-        QCOMPARE(emulator.receivedMessages().size(), 3 * 38);
+        QCOMPARE(withoutRepeats(emulator.receivedMessages()).size(), 3 * 38);
     }
 
     void listsPorts()
@@ -353,6 +348,18 @@ private slots:
     void cleanupTestCase() { mJack.stop(); }
 
 private:
+    // An asynchronous server may hand a late client's message over twice,
+    // right after itself: there such a repeat counts once.
+    template <typename List>
+    List withoutRepeats(const List& messages) const
+    {
+        List kept;
+        for (const auto& message : messages)
+            if (mJack.isSynchronous() || kept.isEmpty() || kept.last() != message)
+                kept.append(message);
+        return kept;
+    }
+
     JackServer mJack;
 };
 
