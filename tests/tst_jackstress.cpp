@@ -109,10 +109,11 @@ private slots:
             // Timed from the new client's open to its listing (a program's
             // own start-up on a busy machine is not the server's).
             const int listing = JackListing::answerMs(jack.name(), 10000);
-            if (listing < 0 || listing > 1000)
-                failures << QStringLiteral("start %1: the server took %2 ms to answer a new client")
-                                .arg(start)
-                                .arg(listing < 0 ? QStringLiteral("over 10000") : QString::number(listing));
+            if (listing < 0)
+                failures << QStringLiteral("start %1: the server refused a new client or left it unanswered for 10 s")
+                                .arg(start);
+            else if (listing > 1000)
+                failures << QStringLiteral("start %1: the server took %2 ms to answer a new client").arg(start).arg(listing);
             emulator.stop();
         }
 
