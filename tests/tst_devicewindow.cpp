@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 typedef EmulatedDevice::Transport Transport;
@@ -109,10 +110,14 @@ class DeviceWindowTest : public QObject
     // packet of a late cycle, the device refused the page or answered late,
     // and it was sent again), so over JACK a run of one page counts once, as
     // the last intact copy, and only the link shows each resend the device
-    // asked for.
+    // asked for. A message such a server handed over twice in a row is
+    // one (the device, too, takes no packet after a page's last).
     QList<SentPage> pagesReceived() const
     {
-        const QList<SentPage> all = sentPages(mDevice->received());
+        std::vector<Message> heard = mDevice->received();
+        if (mDevice->overAsynchronousJack())
+            heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+        const QList<SentPage> all = sentPages(heard);
         if (!overJack())
             return all;
         const auto intact = [](const SentPage& page) {

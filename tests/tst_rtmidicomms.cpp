@@ -169,8 +169,13 @@ private slots:
         const SysEx::ShortCommand connect = SysEx::shortCommand(CMD_CONNECT);
         CLongMsg message;
         message.setMsg(connect.data(), std::uint32_t(connect.size()));
-        other.sendMsg(message);
-        QVERIFY(log.waitFor("f0 00 40 70 01 02 00 20 00 00 00 00 f7 ", kAnswerMs));
+        // An asynchronous server may lose a late cycle's message: sent again there.
+        bool heard = false;
+        for (int attempt = 0; attempt < (mJack.isSynchronous() ? 1 : 3) && !heard; ++attempt) {
+            other.sendMsg(message);
+            heard = log.waitFor("f0 00 40 70 01 02 00 20 00 00 00 00 f7 ", kAnswerMs);
+        }
+        QVERIFY(heard);
         QTest::qWait(300);
         QVERIFY(!log.contains("Received : ACK id : 0x21"));
     }
