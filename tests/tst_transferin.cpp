@@ -278,6 +278,42 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(received->data()), received->size()), image);
     }
 
+    // A page taken and answered that comes again, unasked and unrefused, is
+    // a repeat of the MIDI system's (an asynchronous JACK server hands a late
+    // cycle over twice): answered again, the device would move on a page
+    // more than it sent. A first page after the download ended, or any page
+    // after a request, starts a new download.
+    void aPageThatComesAgainUnaskedIsARepeat()
+    {
+        LogCapture log;
+        QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
+        QSignalSpy notTaken(mIn, &TransferInManager::sigTempoMapNotTaken);
+        const QByteArray image = imageOf(2500);
+        const auto pages = DeviceMessages::download(image);
+        const Message next = DeviceMessages::fromHex("F0 00 40 70 01 03 00 02 7F 7F 00 00 F7");
+        const Message complete = DeviceMessages::fromHex("F0 00 40 70 01 03 00 04 7F 7F 00 00 F7");
+        for (const std::size_t p : {0, 0, 1, 2, 2})
+            feedPage(pages[p]);
+        QCOMPARE(mBus->messages(), (std::vector<Message>{next, next, complete}));
+        QCOMPARE(notTaken.count(), 0);
+        QCOMPARE(maps.count(), 1);
+        const auto received = maps.at(0).at(0).value<TempoMapImage>();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(received->data()), received->size()), image);
+        QCOMPARE(log.startingWith(" page 0 came again unasked, ignored").size(), 1);
+        QCOMPARE(log.startingWith(" page 2 came again unasked, ignored").size(), 1);
+
+        for (const bool asked : {false, true}) {
+            mBus->clear();
+            if (asked)
+                mIn->tempoMapsRequested();
+            for (const auto& page : pages)
+                feedPage(page);
+            QCOMPARE(maps.count(), asked ? 3 : 2);
+            QCOMPARE(mBus->messages(), (std::vector<Message>{next, next, complete}));
+        }
+        QCOMPARE(notTaken.count(), 0);
+    }
+
     void missingPageIsNotTaken()
     {
         QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);

@@ -105,6 +105,7 @@ void TransferInManager::followRequests()
     if (requests == mRequestsSeen)
         return;
     mRequestsSeen = requests;
+    mLastTaken = -1;
     startDownload();
 }
 
@@ -118,15 +119,29 @@ void TransferInManager::startDownload()
 
 void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
 {
-    moved();
     SysEx::PageHeader header;
     if (!SysEx::parsePageHeader(bytes, length, header)) {
+        moved();
         QVN_LOG << " incoming page header too short, ignored (" << length << "bytes)";
         return;
     }
     followRequests();
     QVN_LOG << " incoming page header ID: " << header.page << " total pages: " << header.lastPage
             << " page CRC: " << header.crc;
+    if (int(header.page) <= mLastTaken && !(mDownloadEnded && header.page == 0)) {
+        // Answered already, and neither refused nor asked for since: a repeat
+        // of the MIDI system's (an asynchronous JACK server hands a late
+        // cycle over twice). Answering it again would move the device on a
+        // page more than it sent; nor is it progress of the download.
+        mInPage = false;
+        QVN_LOG << " page" << header.page << "came again unasked, ignored";
+        return;
+    }
+    moved();
+    if (mDownloadEnded) {
+        mDownloadEnded = false;
+        mLastTaken = -1;
+    }
     if (mGivenUp) {
         QVN_LOG << " page header ignored: the download was given up";
         return;
@@ -175,20 +190,22 @@ void TransferInManager::checkPacketNumber(std::uint16_t packet)
 
 void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
 {
-    moved();
     std::uint16_t packet = 0;
     if (!SysEx::parsePacketNumber(bytes, length, packet)) {
+        moved();
         QVN_LOG << " incoming page packet too short, ignored (" << length << "bytes)";
         return;
     }
     followRequests();
     QVN_LOG << " page packetID: " << packet;
     if (!mInPage) {
-        // After the last packet of its page, before any header, or in a
-        // download given up: it belongs to no page being received.
+        // After the last packet of its page, before any header, in a page
+        // ignored or in a download given up: it belongs to no page being
+        // received.
         QVN_LOG << " page packet outside a page, ignored";
         return;
     }
+    moved();
 
     checkPacketNumber(packet);
     ++mPackets;
@@ -198,6 +215,7 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
         if (mDamage.isEmpty())
             mDamage = tr("packet %1 is malformed").arg(packet);
         mRefusalSent = true;
+        mLastTaken = -1; // the device may send any page again
         sendAnswer(MSG_NACK, bytes[SysEx::kCodeOffset], bytes + 8);
         QVN_LOG << " <<<< SYSEX ERROR";
     }
@@ -228,6 +246,7 @@ void TransferInManager::finishPage(const std::uint8_t* bytes)
     if (!mDamage.isEmpty()) {
         const int refusals = ++mRefusals[mPageNumber];
         QVN_LOG << " page" << mPageNumber << "refused (" << refusals << "of" << kMaxPageRefusals << "):" << mDamage;
+        mLastTaken = -1;
         if (!mRefusalSent)
             sendAnswer(MSG_NACK, CMD_TEMPOMAP_PAGE_DATA, bytes + 8);
         if (refusals >= kMaxPageRefusals) {
@@ -252,6 +271,7 @@ void TransferInManager::finishPage(const std::uint8_t* bytes)
     page.firstPacket = mFirstPacket;
     page.packets = mPackets;
     mCurrentPage.reset(kPageSize);
+    mLastTaken = mPageNumber;
 
     if (!finalPage) {
         sendAnswer(MSG_ACK, CMD_REQUEST_NEXT_PAGE, bytes + 8);
@@ -272,6 +292,7 @@ void TransferInManager::finishDownload()
             // and the refusals so far keep counting.
             QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN: page" << int(i) << "is missing";
             mPages.clear();
+            mLastTaken = -1;
             mAwaited.store(false);
             const QString reason = tr("page %1 of %2 never came intact").arg(i + 1).arg(mLastPageIndex + 1);
             ThreadHandOver::handOver(reason.constData());
@@ -281,6 +302,7 @@ void TransferInManager::finishDownload()
         image->append(mPages[i].bytes.data(), int(mPages[i].bytes.size()));
     }
     startDownload();
+    mDownloadEnded = true;
     mAwaited.store(false);
     ThreadHandOver::handOver(image.data());
     emit sigTempoMapReceived(image);

@@ -96,6 +96,11 @@ private:
     std::vector<Page> mPages;
     std::map<std::uint16_t, int> mRefusals;
     bool mGivenUp = false; // until the next request, nothing more is taken
+    // The last page taken and acknowledged since the last request or
+    // refusal, -1 for none: the device sends no page up to it again unasked,
+    // but for a first page after a download ended, which starts another.
+    int mLastTaken = -1;
+    bool mDownloadEnded = false;
     std::atomic<int> mRequests{0};
     int mRequestsSeen = 0;
     // A download asked for and not ended, and when it last moved (ms of a
