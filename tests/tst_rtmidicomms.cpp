@@ -241,13 +241,15 @@ private slots:
     }
 
     // The poll destroys the service while the device is answering and the
-    // decoder is sending its acknowledgements from the input thread.
+    // decoder is sending its acknowledgements from the input thread. Each
+    // request is a new download for the decoder, as the utility's are.
     void destroyingWhileTheDeviceTalks()
     {
         TransferInManager decoder;
         for (int round = 0; round < 15; ++round) {
             auto service = JackClients::connectedService();
             QVERIFY(service);
+            decoder.tempoMapsRequested();
             sendCommand(CMD_REQUEST_TEMPOMAP);
             QThread::msleep(QRandomGenerator::global()->bounded(40));
             service.reset();
@@ -256,6 +258,7 @@ private slots:
         LogCapture log;
         const auto service = JackClients::connectedService();
         QVERIFY(service);
+        decoder.tempoMapsRequested();
         sendCommand(CMD_REQUEST_TEMPOMAP);
         QVERIFY2(log.waitFor("<<LAST TEMPOMAP PAGE RECEIVED", kAnswerMs), qPrintable(log.lines().join('\n')));
     }
