@@ -29,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
 typedef EmulatedDevice::Transport Transport;
@@ -110,13 +109,29 @@ class DeviceWindowTest : public QObject
     // packet of a late cycle, the device refused the page or answered late,
     // and it was sent again), so over JACK a run of one page counts once, as
     // the last intact copy, and only the link shows each resend the device
-    // asked for. A message such a server handed over twice in a row is
-    // one (the device, too, takes no packet after a page's last).
+    // asked for. Such a server may also hand a late cycle's packets over
+    // twice: as the device, the pages take no packet after their last one.
     QList<SentPage> pagesReceived() const
     {
         std::vector<Message> heard = mDevice->received();
-        if (mDevice->overAsynchronousJack())
-            heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+        if (mDevice->overAsynchronousJack()) {
+            bool afterLast = false;
+            std::vector<Message> kept;
+            for (const Message& message : heard) {
+                const int code = message.size() > 7 ? message[7] : -1;
+                if (code == CMD_FIRMWARE_PAGE_HEADER || code == CMD_TEMPOMAP_PAGE_HEADER) {
+                    afterLast = false;
+                } else if (code == CMD_FIRMWARE_PAGE_DATA || code == CMD_TEMPOMAP_PAGE_DATA) {
+                    if (afterLast)
+                        continue;
+                    std::uint16_t number = 0;
+                    afterLast = SysEx::parsePacketNumber(message.data(), int(message.size()), number)
+                        && number == SysEx::LAST_PACKET_ID;
+                }
+                kept.push_back(message);
+            }
+            heard.swap(kept);
+        }
         const QList<SentPage> all = sentPages(heard);
         if (!overJack())
             return all;
