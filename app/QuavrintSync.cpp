@@ -1,6 +1,6 @@
 #include "app/QuavrintSync.h"
 
-#include "app/FirmwareVersion.h"
+#include "device/DeviceFacts.h"
 #include "app/Resources.h"
 #include "common/Dialogs.h"
 #include "common/Log.h"
@@ -108,7 +108,7 @@ bool QuavrintSync::bothPortsOpen() const
 
 void QuavrintSync::openDevicePorts()
 {
-    const QString name = QString::fromUtf8(DEVICE_PORT_NAME);
+    const QString name = DeviceFacts::portName();
     mMidiComms->openPortsByName(name, name);
     mPortsOpen = bothPortsOpen();
     if (mPortsOpen)
@@ -150,7 +150,7 @@ void QuavrintSync::showEvent(QShowEvent* event)
     if (mMidiComms->canPollDevice()) {
         mPollTimer = new QTimer(this);
         connect(mPollTimer, &QTimer::timeout, this, &QuavrintSync::OnTimer);
-        mPollTimer->start(kPollIntervalMs);
+        mPollTimer->start(DeviceFacts::kPollIntervalMs);
     }
     updateInfoText();
 }
@@ -214,7 +214,7 @@ void QuavrintSync::OnTimer()
 void QuavrintSync::askAgainForWhatIsMissing()
 {
     if (mTransferOut->isTransferring() || !mConnectedSince.isValid()
-        || mConnectedSince.elapsed() < kPollIntervalMs)
+        || mConnectedSince.elapsed() < DeviceFacts::kPollIntervalMs)
         return;
     if (ui->tabWidget->count() == 0)
         mTransferOut->sendBootModeRequest();
@@ -223,10 +223,10 @@ void QuavrintSync::askAgainForWhatIsMissing()
     if (mHardwareVersion.isEmpty())
         mTransferOut->sendHardwareVersionRequest();
     // The same for tempo maps asked for of which nothing came for a tick.
-    if (mTempoMapAsks < kTempoMapAsks && mTransferIn->isDownloadStalled(kPollIntervalMs)) {
+    if (mTempoMapAsks < DeviceFacts::kTempoMapAsks && mTransferIn->isDownloadStalled(DeviceFacts::kPollIntervalMs)) {
         ++mTempoMapAsks;
         QVN_LOG << "No tempo maps came from the Quavrint Sync in time: asked again," << mTempoMapAsks << "of"
-                << kTempoMapAsks;
+                << DeviceFacts::kTempoMapAsks;
         mTransferOut->sendTempoMapRequest();
     }
 }
@@ -279,7 +279,7 @@ void QuavrintSync::OnHardwareVersion(QString hwVersionStr)
 void QuavrintSync::OnFirmwareVersion(QString fwVersionStr)
 {
     mFirmwareVersion = fwVersionStr;
-    mOldFirmware = !mBootMode && isFirmwareTooOld(fwVersionStr);
+    mOldFirmware = !mBootMode && DeviceFacts::isFirmwareTooOld(fwVersionStr);
     if (mOldFirmware) {
         ui->mTempo->QVNConnected(true);
         Dialogs::information(this, tr("Please upgrade the firmware on your QVN to support the new TempoMap format \n"

@@ -26,12 +26,6 @@ class QuavrintSync : public QMainWindow, public Singleton<QuavrintSync>
     Q_OBJECT
 
 public:
-    // What the device's two ports are called.
-    static constexpr const char* DEVICE_PORT_NAME = "QuavrintSYNC";
-    static constexpr int kPollIntervalMs = 2000;
-    // How often tempo maps of which nothing came are asked for again.
-    static constexpr int kTempoMapAsks = 2;
-
     explicit QuavrintSync(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~QuavrintSync() override;
 

@@ -23,8 +23,6 @@ class TempoSlotWidget : public QWidget
     Q_OBJECT
 
 public:
-    // What the count-in spinner goes up to.
-    static constexpr int kMaxCountIn = 8;
 
     explicit TempoSlotWidget(QWidget* parent = nullptr);
     ~TempoSlotWidget() override;

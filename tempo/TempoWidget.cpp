@@ -1,4 +1,5 @@
 #include "tempo/TempoWidget.h"
+#include "device/DeviceFacts.h"
 
 #include "app/QuavrintSync.h"
 #include "common/Dialogs.h"
@@ -339,7 +340,7 @@ QVector<TempoSlotRecord> TempoWidget::recordsFromStore(const TempoMapStore& stor
         record.name = TempoMapStore::nameField(slot.items.isEmpty() ? QStringLiteral("empty") : slot.nameText());
         if (slot.hasFlags) {
             record.loop = slot.loop;
-            record.countIn = qMin(slot.countIn, TempoSlotWidget::kMaxCountIn);
+            record.countIn = qMin(slot.countIn, DeviceFacts::kMaxCountIn);
         }
     }
     return records;

@@ -1,6 +1,7 @@
 // The window's connection logic: first show, menus, the poll, the handshake
 // as the user sees it, boot mode, versions and the old-firmware warning.
 #include "app/QuavrintSync.h"
+#include "device/DeviceFacts.h"
 #include "app/applicationClass.h"
 #include "midi/MIDICommsFactory.h"
 #include "support/DeviceMessages.h"
@@ -192,7 +193,7 @@ private slots:
     {
         show();
         const int created = mBus->created;
-        QTest::qWait(2 * QuavrintSync::kPollIntervalMs + 300);
+        QTest::qWait(2 * DeviceFacts::kPollIntervalMs + 300);
         QCOMPARE(mBus->codes(), (QList<int>{CMD_CONNECT, CMD_CONNECT, CMD_CONNECT}));
         QCOMPARE(mBus->created, created + 2); // a fresh service at every tick
         QCOMPARE(info(), kOffline);
@@ -211,7 +212,7 @@ private slots:
 
         mBus->clear();
         mBus->setPresent(true);
-        QTRY_VERIFY_WITH_TIMEOUT(mBus->codes().contains(CMD_CONNECT), 2 * QuavrintSync::kPollIntervalMs + 500);
+        QTRY_VERIFY_WITH_TIMEOUT(mBus->codes().contains(CMD_CONNECT), 2 * DeviceFacts::kPollIntervalMs + 500);
         QCOMPARE(info(), kOffline);
         connectInMode(0);
         QCOMPARE(tabs()->widget(0)->objectName(), QStringLiteral("mTempo"));
@@ -226,18 +227,18 @@ private slots:
         QTRY_VERIFY(mWindow->menuBar()->isHidden());
         const QList<int> questions{CMD_REQUEST_BOOTMODE, CMD_REQUEST_FIRMWARE_VERSION, CMD_REQUEST_HARDWARE_VERSION};
         mBus->clear();
-        QTRY_COMPARE_WITH_TIMEOUT(mBus->codes(), questions, 3 * QuavrintSync::kPollIntervalMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mBus->codes(), questions, 3 * DeviceFacts::kPollIntervalMs);
 
         mBus->clear();
         deviceSends(DeviceMessages::version(CMD_FIRMWARE_VERSION, 1, 0, 1, 0, 3));
-        QTRY_VERIFY_WITH_TIMEOUT(!mBus->codes().isEmpty(), 2 * QuavrintSync::kPollIntervalMs + 500);
+        QTRY_VERIFY_WITH_TIMEOUT(!mBus->codes().isEmpty(), 2 * DeviceFacts::kPollIntervalMs + 500);
         QCOMPARE(mBus->codes(), (QList<int>{CMD_REQUEST_BOOTMODE, CMD_REQUEST_HARDWARE_VERSION}));
 
         deviceSends(DeviceMessages::answer(MSG_ACK, CMD_CONFIRM_BOOTMODE, {1, 0, 0, 0}));
         deviceSends(DeviceMessages::version(CMD_HARDWARE_VERSION, 1, 0, 0, 0, 0));
         QTRY_COMPARE(tabs()->count(), 1);
         mBus->clear();
-        QTest::qWait(QuavrintSync::kPollIntervalMs + 300);
+        QTest::qWait(DeviceFacts::kPollIntervalMs + 300);
         QCOMPARE(mBus->codes(), QList<int>());
     }
 
@@ -251,8 +252,8 @@ private slots:
         deviceSends(DeviceMessages::version(CMD_HARDWARE_VERSION, 1, 0, 0, 0, 0));
         QTRY_VERIFY(!info().contains("Hardware version :  "));
         mBus->clear();
-        QTRY_COMPARE_WITH_TIMEOUT(mBus->codes().size(), 2, 5 * QuavrintSync::kPollIntervalMs);
-        QTest::qWait(QuavrintSync::kPollIntervalMs + 500);
+        QTRY_COMPARE_WITH_TIMEOUT(mBus->codes().size(), 2, 5 * DeviceFacts::kPollIntervalMs);
+        QTest::qWait(DeviceFacts::kPollIntervalMs + 500);
         QCOMPARE(mBus->codes(), (QList<int>{CMD_REQUEST_TEMPOMAP, CMD_REQUEST_TEMPOMAP}));
     }
 
@@ -260,7 +261,7 @@ private slots:
     {
         mBus->canPoll = false;
         show();
-        QTest::qWait(QuavrintSync::kPollIntervalMs + 300);
+        QTest::qWait(DeviceFacts::kPollIntervalMs + 300);
         QCOMPARE(mBus->codes(), QList<int>{CMD_CONNECT});
         QCOMPARE(mBus->created, 1);
     }

@@ -4,6 +4,7 @@
 // faults, refused and repeated answers, a device unplugged (also during a
 // transfer) and its return, and another device after the first.
 #include "app/QuavrintSync.h"
+#include "device/DeviceFacts.h"
 #include "app/applicationClass.h"
 #include "midi/MIDIComms.h"
 #include "support/DeviceMessages.h"
@@ -386,14 +387,14 @@ private slots:
         clock.start();
         updateFirmware(3000);
         QVERIFY(waitForText("QVN transfer timed out"));
-        QVERIFY(clock.elapsed() >= TransferOutManager::kPageTimeoutMs);
+        QVERIFY(clock.elapsed() >= DeviceFacts::kPageTimeoutMs);
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!mDialogs->texts().contains("QVN firmware update successful"));
 
         // The image stays held: "Update" asks, then tries again from page 0.
         // Sent: page 0, answered, and page 1, again at each time-out but the last.
         const int sent = pageOrder().size();
-        QCOMPARE(sent, overJack() ? 2 : 2 + TransferOutManager::kPageTimeoutResends);
+        QCOMPARE(sent, overJack() ? 2 : 2 + DeviceFacts::kPageTimeoutResends);
         QCOMPARE(pageOrder().last(), 1);
         QVERIFY(button(firmwarePage(), "mUpdateButton")->isEnabled());
         mDialogs->answerQuestion(true);
@@ -494,7 +495,7 @@ private slots:
         const QList<int> order = pageOrder();
         const int pages = bootMode ? 3 : 2;
         if (refuse) {
-            QCOMPARE(order, QList<int>(overJack() ? 1 : TransferOutManager::kMaxPageRefusals, 0));
+            QCOMPARE(order, QList<int>(overJack() ? 1 : DeviceFacts::kMaxPageRefusals, 0));
             QVERIFY(bootMode ? mDevice->firmwareImage().isEmpty() : mDevice->tempoMapImage() == options.tempoMap);
         } else {
             QCOMPARE(order.size(), pages);
@@ -535,7 +536,7 @@ private slots:
         QVERIFY(!mDialogs->texts().contains("QVN transfer timed out"));
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!TransferOutManager::instance()->isTransferring());
-        QTRY_COMPARE_WITH_TIMEOUT(tabs()->count(), 0, QuavrintSync::kPollIntervalMs + 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs()->count(), 0, DeviceFacts::kPollIntervalMs + 1000);
         QVERIFY(FileManager::instance()->hasSource());
         if (serverStops) {
             QVERIFY2(mDevice->plugIn(), qPrintable(mDevice->output()));
@@ -557,7 +558,7 @@ private slots:
         QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
         QVERIFY(!button(tempo, "mSyncButton")->isEnabled());
         mDevice->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(tabs()->count() == 0, QuavrintSync::kPollIntervalMs + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(tabs()->count() == 0, DeviceFacts::kPollIntervalMs + 1000);
 
         DeviceEmulatorOptions silent;
         silent.connectOnly = true;
@@ -580,7 +581,7 @@ private slots:
         QVERIFY(waitForPage());
 
         mDevice->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(tabs()->count() == 0, QuavrintSync::kPollIntervalMs + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(tabs()->count() == 0, DeviceFacts::kPollIntervalMs + 1000);
         QCOMPARE(MIDIComms::instance(), nullptr); // the tick destroyed the service
         QCOMPARE(info(), QStringLiteral("Quavrint Sync MIDI ports are not connected"));
         QCOMPARE(mWindow->windowTitle(), QStringLiteral("QuavrintSYNC : Tempo Map Loader"));
@@ -590,7 +591,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(waitForPage());
-        QVERIFY2(clock.elapsed() <= 2 * QuavrintSync::kPollIntervalMs + 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() <= 2 * DeviceFacts::kPollIntervalMs + 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(tabs()->widget(0)->objectName(), QStringLiteral("mTempo"));
         QVERIFY(MIDIComms::instance());
     }

@@ -3,6 +3,7 @@
 // connected, or while the window waits for it) and is started again. Each
 // time the device is found within two poll ticks of its ports appearing.
 #include "app/QuavrintSync.h"
+#include "device/DeviceFacts.h"
 #include "app/applicationClass.h"
 #include "midi/RtMidiComms.h"
 #include "support/EmulatorProcess.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const int kTickMs = QuavrintSync::kPollIntervalMs;
+const int kTickMs = DeviceFacts::kPollIntervalMs;
 
 } // namespace
 

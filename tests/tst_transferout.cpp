@@ -1,6 +1,7 @@
 // Outgoing transfers: the handshake, versions and boot mode, and paged
 // firmware uploads with their answers, refusals, time-outs and endings.
 #include "support/DeviceMessages.h"
+#include "device/DeviceFacts.h"
 #include "support/DeviceTalk.h"
 #include "support/FirmwareFiles.h"
 #include "support/LogCapture.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // A page that is never answered, sent again at each time-out but the last.
-const int kTimedOutMs = (1 + TransferOutManager::kPageTimeoutResends) * TransferOutManager::kPageTimeoutMs + 2000;
+const int kTimedOutMs = (1 + DeviceFacts::kPageTimeoutResends) * DeviceFacts::kPageTimeoutMs + 2000;
 
 } // namespace
 
@@ -327,7 +328,7 @@ private slots:
         connectDevice();
         mFiles->startFirmwareUpload(firmwareImage(2048));
         QVERIFY(waitForPages(1));
-        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, TransferOutManager::kPageTimeoutMs + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, DeviceFacts::kPageTimeoutMs + 2000);
         const QList<SentPage> pages = sentPages(mBus->messages());
         QCOMPARE(pages[1].page, 0);
         QCOMPARE(pages[1].bytes, pages[0].bytes);
@@ -359,13 +360,13 @@ private slots:
         connectDevice();
         mFiles->startFirmwareUpload(firmwareImage(3000));
         QVERIFY(waitForPages(1));
-        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, TransferOutManager::kPageTimeoutMs + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPages(mBus->messages()).size(), 2, DeviceFacts::kPageTimeoutMs + 2000);
         for (int answer : answers) {
             deviceAnswers(std::uint8_t(answer), CMD_REQUEST_NEXT_PAGE);
             // The late answer comes after what it made the utility send.
             waitForPages(3, 300);
         }
-        QVERIFY(waitForPages(int(order.size()), TransferOutManager::kPageTimeoutMs + 3000));
+        QVERIFY(waitForPages(int(order.size()), DeviceFacts::kPageTimeoutMs + 3000));
         QTest::qWait(300);
         QCOMPARE(pageOrder(), order);
         QVERIFY(mEndings.isEmpty());
@@ -490,13 +491,13 @@ private slots:
             QVERIFY(waitForPages(6 + i));
             deviceAnswers(MSG_NACK, CMD_REQUEST_NEXT_PAGE);
         }
-        if (refusals < TransferOutManager::kMaxPageRefusals) {
+        if (refusals < DeviceFacts::kMaxPageRefusals) {
             QVERIFY(waitForPages(6 + refusals));
             deviceAnswers(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
         }
         QTRY_COMPARE(mEndings, QStringList{ending});
         QCOMPARE(progress.last().at(0).toInt(), 100);
-        QCOMPARE(sentPages(mBus->messages()).size(), 5 + qMin(refusals + 1, TransferOutManager::kMaxPageRefusals));
+        QCOMPARE(sentPages(mBus->messages()).size(), 5 + qMin(refusals + 1, DeviceFacts::kMaxPageRefusals));
         QCOMPARE(mFiles->hasSource(), firmware);
     }
 
@@ -559,7 +560,7 @@ private slots:
         QVERIFY(mFiles->hasSource());
         // The time-out was stopped, and the device's late answer is not taken.
         deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
-        QTest::qWait(TransferOutManager::kPageTimeoutMs + 300);
+        QTest::qWait(DeviceFacts::kPageTimeoutMs + 300);
         QCOMPARE(mEndings.size(), 1);
         QCOMPARE(sentPages(mBus->messages()).size(), 1);
     }
@@ -612,7 +613,7 @@ private slots:
         QCOMPARE(mEndings, QStringList{"failed: QVN transfer timed out"});
         // The header, sent again at each time-out but the last.
         const QList<SentPage> pages = sentPages(mBus->messages());
-        QCOMPARE(pages.size(), 1 + TransferOutManager::kPageTimeoutResends);
+        QCOMPARE(pages.size(), 1 + DeviceFacts::kPageTimeoutResends);
         for (const SentPage& page : pages)
             QVERIFY(page.packetNumbers.isEmpty());
     }

@@ -1,4 +1,5 @@
 #include "transfer/TransferOutManager.h"
+#include "device/DeviceFacts.h"
 
 #include "common/Log.h"
 #include "common/ThreadHandOver.h"
@@ -25,7 +26,7 @@ TransferOutManager::TransferOutManager(QObject* parent)
     , mProgressConfirmed(0)
     , mConnected(false)
     , mTransferMode(TRANSFER_NONE)
-    , mTempoMapCapacity(kTempoMapCapacity)
+    , mTempoMapCapacity(DeviceFacts::kTempoMapCapacity)
     , mTransferActive(false)
     , mGeneration(0)
     , mPageSerial(0)
@@ -144,7 +145,7 @@ void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t le
     QVN_LOG << "Next Firmware page prepared: " << mPage.size();
     mDataMessageType = MSG_COMMAND;
     mWorker->start();
-    mTimeout->start(kPageTimeoutMs);
+    mTimeout->start(DeviceFacts::kPageTimeoutMs);
 }
 
 int TransferOutManager::buildNextPacket(std::uint8_t* out)
@@ -383,7 +384,7 @@ void TransferOutManager::answered(bool accepted)
         if (!mSettle->isActive()) {
             mSettleAnswers = 0;
             mSettleAccepted = false;
-            mSettle->start(kPageTimeoutMs);
+            mSettle->start(DeviceFacts::kPageTimeoutMs);
         }
         ++mSettleAnswers;
         mSettleAccepted = mSettleAccepted || accepted;
@@ -430,7 +431,7 @@ void TransferOutManager::pageAccepted()
 
 void TransferOutManager::pageRefused()
 {
-    if (++mRefusals >= kMaxPageRefusals) {
+    if (++mRefusals >= DeviceFacts::kMaxPageRefusals) {
         QVN_LOG << "Transfer ended: page" << mHeaderPage << "refused" << mRefusals << "times";
         endTransfer(false, (mTransferMode == TRANSFER_FIRMWARE
                                 ? tr("QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 "
@@ -463,13 +464,13 @@ void TransferOutManager::OnTimeout()
         endTransfer(false, disconnectedText());
         return;
     }
-    if (mTimeoutResends < kPageTimeoutResends) {
+    if (mTimeoutResends < DeviceFacts::kPageTimeoutResends) {
         FileManager* source = FileManager::instance();
         if (source && source->resendPage()) {
             ++mTimeoutResends;
             ++mCopies;
             QVN_LOG << "No answer to page" << mHeaderPage << "in time: sent again," << mTimeoutResends << "of"
-                    << kPageTimeoutResends;
+                    << DeviceFacts::kPageTimeoutResends;
             return;
         }
     }

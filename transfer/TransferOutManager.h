@@ -23,17 +23,6 @@ class TransferOutManager : public QObject, public Singleton<TransferOutManager>
 public:
     enum TransferMode { TRANSFER_NONE = 0, TRANSFER_FIRMWARE = 1, TRANSFER_TEMPOMAP = 2 };
 
-    static constexpr int kPageTimeoutMs = 2000;
-    // A page the device refuses this often in a row ends the transfer.
-    static constexpr int kMaxPageRefusals = 5;
-    // A page whose answer does not come in time is sent again this often
-    // before the transfer times out: on a busy JACK server a cycle can lose
-    // a message, and the device takes a page it already has once more.
-    static constexpr int kPageTimeoutResends = 2;
-    // Bytes of tempo-map items the device holds over all nine slots, the
-    // image header not counted.
-    static constexpr int kTempoMapCapacity = 4096;
-
     explicit TransferOutManager(QObject* parent = nullptr);
     ~TransferOutManager() override;
 

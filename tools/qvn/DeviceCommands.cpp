@@ -10,8 +10,7 @@
 #include "StderrDialogs.h"
 #include "TempoMapText.h"
 
-#include "app/FirmwareVersion.h"
-#include "app/QuavrintSync.h"
+#include "device/DeviceFacts.h"
 #include "common/Dialogs.h"
 #include "firmware/FirmwareImage.h"
 #include "tempo/TempoMapStore.h"
@@ -54,7 +53,7 @@ QString modeName(DeviceSession::Mode mode)
 bool oldFirmware(const DeviceSession& session)
 {
     // The window's rule: a loader in boot mode is never too old.
-    return session.mode() == DeviceSession::Mode::Normal && isFirmwareTooOld(session.firmwareVersion());
+    return session.mode() == DeviceSession::Mode::Normal && DeviceFacts::isFirmwareTooOld(session.firmwareVersion());
 }
 
 // The tempo maps the device sent, as a store; false when they cannot be read.

@@ -1,8 +1,8 @@
 #include "DeviceSession.h"
+#include "device/DeviceFacts.h"
 
 #include "Console.h"
 
-#include "app/QuavrintSync.h"
 #include "common/ThreadHandOver.h"
 #include "midi/MIDIComms.h"
 #include "midi/MIDICommsFactory.h"
@@ -54,7 +54,7 @@ void DeviceSession::probe()
 {
     delete mComms;
     mComms = MIDICommsFactory::create();
-    const QString name = QString::fromUtf8(QuavrintSync::DEVICE_PORT_NAME);
+    const QString name = QString::fromUtf8(DeviceFacts::kPortName);
     mComms->openPortsByName(name, name);
     if (mComms->isInputOpen() && mComms->isOutputOpen()) {
         mPortsFound = true;
@@ -80,7 +80,7 @@ bool DeviceSession::waitUntil(const std::function<bool()>& done, const QDeadline
 bool DeviceSession::waitTicking(const std::function<bool()>& done, const std::function<void()>& tick)
 {
     while (!done() && !mDeadline.hasExpired()) {
-        const QDeadlineTimer nextTick(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
+        const QDeadlineTimer nextTick(qMin<qint64>(DeviceFacts::kPollIntervalMs, mDeadline.remainingTime()));
         if (waitUntil(done, nextTick))
             break;
         tick();
@@ -105,7 +105,7 @@ bool DeviceSession::connectDevice()
     while (!mConnected && !mDeadline.hasExpired()) {
         probe();
         // As often as the window polls.
-        const QDeadlineTimer nextProbe(qMin<qint64>(QuavrintSync::kPollIntervalMs, mDeadline.remainingTime()));
+        const QDeadlineTimer nextProbe(qMin<qint64>(DeviceFacts::kPollIntervalMs, mDeadline.remainingTime()));
         waitUntil([this] { return mConnected; }, nextProbe);
     }
     // As the window does: what the device did not tell after it answered
@@ -123,7 +123,7 @@ bool DeviceSession::connectDevice()
     const QString waited = waitedText();
     if (!mPortsFound)
         Console::err(QStringLiteral("The Quavrint Sync was not found: no MIDI ports named %1 within %2")
-                         .arg(QString::fromUtf8(QuavrintSync::DEVICE_PORT_NAME), waited));
+                         .arg(QString::fromUtf8(DeviceFacts::kPortName), waited));
     else if (!mConnected)
         Console::err(QStringLiteral("The Quavrint Sync did not answer within %1").arg(waited));
     else
@@ -141,7 +141,7 @@ bool DeviceSession::waitForTempoMaps(bool quiet)
     // poll interval (the request, a page or an answer lost) are asked again.
     int asks = 0;
     waitTicking([this] { return !mTempoMaps.isNull() || !mTempoMapsDamage.isNull(); }, [&] {
-        if (asks < QuavrintSync::kTempoMapAsks && mTransferIn->isDownloadStalled(QuavrintSync::kPollIntervalMs)) {
+        if (asks < DeviceFacts::kTempoMapAsks && mTransferIn->isDownloadStalled(DeviceFacts::kPollIntervalMs)) {
             ++asks;
             mTransferOut->sendTempoMapRequest();
         }

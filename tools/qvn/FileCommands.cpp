@@ -1,4 +1,5 @@
 #include "FileCommands.h"
+#include "device/DeviceFacts.h"
 
 #include "CommandParser.h"
 #include "Console.h"
@@ -101,7 +102,7 @@ int pack(const QStringList& arguments)
                              "SLOT is 1 to 9. A MIDI file gives its tempo map, named after the file up to its "
                              "first dot\n(16 bytes at most); a backup file (.qvn) gives its first non-empty slot "
                              "with its name.\nSlots not given are empty. The set must fit the device's %1 bytes.")
-                             .arg(TransferOutManager::kTempoMapCapacity));
+                             .arg(DeviceFacts::kTempoMapCapacity));
     parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                                         QStringLiteral("The backup file to write."), QStringLiteral("OUT.qvn")));
     parser.addOption(QCommandLineOption(QStringLiteral("count-in"),
@@ -150,7 +151,7 @@ int pack(const QStringList& arguments)
         const int slot = equals > 0 ? slotNumber(value.left(equals)) : 0;
         bool ok = false;
         const int countIn = value.mid(equals + 1).toInt(&ok);
-        if (slot == 0 || !ok || countIn < 0 || countIn > SlotSource::kMaxCountIn)
+        if (slot == 0 || !ok || countIn < 0 || countIn > DeviceFacts::kMaxCountIn)
             return parser.usageError(
                 QStringLiteral("--count-in '%1' is not SLOT=K with SLOT 1 to 9 and K 0 to 8").arg(value));
         if (counted[slot - 1])
@@ -178,8 +179,8 @@ int pack(const QStringList& arguments)
     Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
                              .arg(SlotSource::filledOf(records))
                              .arg(bytes)
-                             .arg(TransferOutManager::kTempoMapCapacity)
-                             .arg(bytes * 100 / TransferOutManager::kTempoMapCapacity));
+                             .arg(DeviceFacts::kTempoMapCapacity)
+                             .arg(bytes * 100 / DeviceFacts::kTempoMapCapacity));
     return ExitSuccess;
 }
 

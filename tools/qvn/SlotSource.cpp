@@ -1,4 +1,5 @@
 #include "SlotSource.h"
+#include "device/DeviceFacts.h"
 
 #include "common/FileAccess.h"
 #include "tempo/MidiFileIn.h"
@@ -58,7 +59,7 @@ QVector<TempoSlotRecord> rowsOf(const QVector<StoredSlot>& stored)
         row.name = slot.items.isEmpty() ? TempoMapStore::nameField(QStringLiteral("empty"))
                                         : TempoMapStore::nameField(slot.nameText());
         row.loop = slot.hasFlags && slot.loop;
-        row.countIn = slot.hasFlags ? qMin(slot.countIn, kMaxCountIn) : 0;
+        row.countIn = slot.hasFlags ? qMin(slot.countIn, DeviceFacts::kMaxCountIn) : 0;
     }
     return rows;
 }
@@ -82,11 +83,11 @@ int filledOf(const QVector<TempoSlotRecord>& rows)
 QString capacityProblem(const QVector<TempoSlotRecord>& rows)
 {
     const int bytes = bytesOf(rows);
-    if (bytes <= TransferOutManager::kTempoMapCapacity)
+    if (bytes <= DeviceFacts::kTempoMapCapacity)
         return QString();
     return QStringLiteral("The tempo maps take %1 bytes, more than the %2 bytes the device holds")
         .arg(bytes)
-        .arg(TransferOutManager::kTempoMapCapacity);
+        .arg(DeviceFacts::kTempoMapCapacity);
 }
 
 QString accessProblem(const QString& path)

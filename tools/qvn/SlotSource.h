@@ -11,8 +11,6 @@
 // "qvn") with its stored name. Count-in and loop never come from the file.
 namespace SlotSource {
 
-// What a row's count-in spinner goes up to.
-constexpr int kMaxCountIn = 8;
 
 struct Content
 {
