@@ -15,7 +15,7 @@
 #include "transfer/TransferOutManager.h"
 #include "firmware/FirmwareImage.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QtEndian>
 
@@ -158,7 +158,7 @@ QByteArray firmwareImage()
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const QByteArray image = firmwareImage();
 

@@ -22,7 +22,7 @@ Answer ask(const Prompt& prompt)
     return Answer();
 }
 
-Prompt messageBox(Kind kind, QWidget* parent, const QString& text)
+Prompt messageBox(Kind kind, QObject* parent, const QString& text)
 {
     Prompt prompt;
     prompt.kind = kind;
@@ -32,7 +32,7 @@ Prompt messageBox(Kind kind, QWidget* parent, const QString& text)
     return prompt;
 }
 
-QString fileName(Kind kind, QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString fileName(Kind kind, QObject* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     Prompt prompt;
     prompt.kind = kind;
@@ -61,22 +61,22 @@ Handler* setStandardHandler(Handler* handler)
     return sStandard.exchange(handler);
 }
 
-void information(QWidget* parent, const QString& text)
+void information(QObject* parent, const QString& text)
 {
     ask(messageBox(Kind::Information, parent, text));
 }
 
-bool question(QWidget* parent, const QString& text)
+bool question(QObject* parent, const QString& text)
 {
     return ask(messageBox(Kind::Question, parent, text)).accepted;
 }
 
-QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString openFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     return fileName(Kind::OpenFile, parent, caption, dir, filter);
 }
 
-QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString saveFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     return fileName(Kind::SaveFile, parent, caption, dir, filter);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 // Every modal message box and file dialog of the program goes through here,
 // so that tests and the command-line tool can answer them. Without a handler
 // the standard handler answers: the standard static Qt dialogs, which the
 // utility's application object installs (StandardDialogs). With neither, the
 // prompt goes to the debug log and is refused (Cancel, no file). The seam
-// itself needs no widgets, so a program without windows links none.
+// itself needs no widgets, so a program without windows links none: the
+// parent is any object and only the standard handler treats it as a widget.
 namespace Dialogs {
 
 // The title of every message box.
@@ -20,7 +21,7 @@ enum class Kind { Information, Question, OpenFile, SaveFile };
 struct Prompt
 {
     Kind kind = Kind::Information;
-    QPointer<QWidget> parent;
+    QPointer<QObject> parent; // the window a box or dialog belongs to, if any
     QString title;   // message boxes
     QString text;    // message boxes
     QString caption; // file dialogs
@@ -47,11 +48,11 @@ Handler* setHandler(Handler* handler);
 Handler* setStandardHandler(Handler* handler);
 
 // Information box, single button OK.
-void information(QWidget* parent, const QString& text);
+void information(QObject* parent, const QString& text);
 // Question box with OK and Cancel, Cancel the default; true only on OK.
-bool question(QWidget* parent, const QString& text);
+bool question(QObject* parent, const QString& text);
 // Standard open and save dialogs; a null string when cancelled.
-QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString openFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter);
+QString saveFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter);
 
 } // namespace Dialogs

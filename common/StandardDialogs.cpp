@@ -3,6 +3,16 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+
+// The seam takes any object as parent; a box belongs to the window it names.
+QWidget* parentWidget(const Dialogs::Prompt& prompt)
+{
+    return qobject_cast<QWidget*>(prompt.parent.data());
+}
+
+} // namespace
+
 StandardDialogs::StandardDialogs()
     : mPrevious(Dialogs::setStandardHandler(this))
 {
@@ -18,20 +28,20 @@ Dialogs::Answer StandardDialogs::answer(const Dialogs::Prompt& prompt)
     Dialogs::Answer answer;
     switch (prompt.kind) {
     case Dialogs::Kind::Information:
-        QMessageBox::information(prompt.parent, prompt.title, prompt.text, QMessageBox::Ok, QMessageBox::Ok);
+        QMessageBox::information(parentWidget(prompt), prompt.title, prompt.text, QMessageBox::Ok, QMessageBox::Ok);
         answer.accepted = true;
         break;
     case Dialogs::Kind::Question:
-        answer.accepted = QMessageBox::question(prompt.parent, prompt.title, prompt.text,
+        answer.accepted = QMessageBox::question(parentWidget(prompt), prompt.title, prompt.text,
                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
             == QMessageBox::Ok;
         break;
     case Dialogs::Kind::OpenFile:
-        answer.path = QFileDialog::getOpenFileName(prompt.parent, prompt.caption, prompt.dir, prompt.filter);
+        answer.path = QFileDialog::getOpenFileName(parentWidget(prompt), prompt.caption, prompt.dir, prompt.filter);
         answer.accepted = !answer.path.isNull();
         break;
     case Dialogs::Kind::SaveFile:
-        answer.path = QFileDialog::getSaveFileName(prompt.parent, prompt.caption, prompt.dir, prompt.filter);
+        answer.path = QFileDialog::getSaveFileName(parentWidget(prompt), prompt.caption, prompt.dir, prompt.filter);
         answer.accepted = !answer.path.isNull();
         break;
     }
