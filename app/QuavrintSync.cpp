@@ -1,16 +1,9 @@
 #include "app/QuavrintSync.h"
 
-#include "device/DeviceFacts.h"
 #include "app/Resources.h"
 #include "common/Dialogs.h"
-#include "common/Log.h"
-#include "common/ThreadHandOver.h"
 #include "common/Version.h"
-#include "midi/MIDIComms.h"
-#include "midi/MIDICommsFactory.h"
-#include "transfer/FileManager.h"
-#include "transfer/TransferInManager.h"
-#include "transfer/TransferOutManager.h"
+#include "device/DeviceSession.h"
 #include "ui_QuavrintSync.h"
 
 #include <QAction>
@@ -22,21 +15,12 @@
 #include <QProgressDialog>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTimer>
 
 QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , Singleton<QuavrintSync>(this)
-    , mMidiComms(nullptr)
-    , mFileManager(nullptr)
-    , mTransferOut(nullptr)
-    , mTransferIn(nullptr)
-    , mOldFirmware(false)
+    , mSession(nullptr)
     , ui(new Ui::QuavrintSyncClass)
-    , mPollTimer(nullptr)
-    , mConnected(false)
-    , mBootMode(false)
-    , mPortsOpen(false)
     , mProgress(nullptr)
     , mShown(false)
 {
@@ -51,27 +35,21 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     setMinimumSize(550, 500);
     setMaximumSize(550, 500);
 
-    mFileManager = new FileManager();
-    mTransferOut = new TransferOutManager(this);
-    mTransferIn = new TransferInManager(this);
-
-    connect(mTransferOut, &TransferOutManager::startProgress, this, &QuavrintSync::showProgress,
+    // Before the form: the pages find the managers when they are made, and
+    // the window hears of each outcome before they do.
+    mSession = new DeviceSession(this);
+    connect(mSession, &DeviceSession::transferStarted, this, &QuavrintSync::showProgress, Qt::QueuedConnection);
+    connect(mSession, &DeviceSession::transferProgress, this, &QuavrintSync::setProgressValue,
             Qt::QueuedConnection);
-    connect(mTransferOut, &TransferOutManager::setHardwareVersionStr, this, &QuavrintSync::OnHardwareVersion,
-            Qt::QueuedConnection);
-    connect(mTransferOut, &TransferOutManager::setFirmwareVersionStr, this, &QuavrintSync::OnFirmwareVersion,
-            Qt::QueuedConnection);
-    connect(mTransferOut, &TransferOutManager::setProgressValue, this, &QuavrintSync::setProgressValue,
-            Qt::QueuedConnection);
-    connect(mTransferOut, &TransferOutManager::sigQVNConnected, this, &QuavrintSync::QVNConnected);
-    connect(mTransferOut, &TransferOutManager::sigQVNBootMode, this, &QuavrintSync::QVNBootMode);
-    connect(mTransferOut, &TransferOutManager::sigTransferEnded, this, &QuavrintSync::onTransferEnded);
-    connect(mTransferIn, &TransferInManager::sigOnSysExCommandAck, mTransferOut,
-            &TransferOutManager::OnSigSysExCommandAck, Qt::QueuedConnection);
-    connect(mTransferIn, &TransferInManager::sigOnSysExCommandNack, mTransferOut,
-            &TransferOutManager::OnSigSysExCommandNack, Qt::QueuedConnection);
-    connect(mTransferIn, &TransferInManager::sigTempoMapNotTaken, this, &QuavrintSync::onTempoMapNotTaken,
-            Qt::QueuedConnection);
+    connect(mSession, &DeviceSession::hardwareVersionTold, this, &QuavrintSync::updateInfoText);
+    connect(mSession, &DeviceSession::firmwareVersionTold, this, &QuavrintSync::updateInfoText);
+    connect(mSession, &DeviceSession::oldFirmwareFound, this, &QuavrintSync::onOldFirmware);
+    connect(mSession, &DeviceSession::connectionChanged, this, &QuavrintSync::QVNConnected);
+    connect(mSession, &DeviceSession::modeTold, this, &QuavrintSync::QVNBootMode);
+    connect(mSession, &DeviceSession::portsChanged, this, &QuavrintSync::updateInfoText);
+    connect(mSession, &DeviceSession::deviceGone, this, &QuavrintSync::onDeviceGone);
+    connect(mSession, &DeviceSession::transferEnded, this, &QuavrintSync::onTransferEnded);
+    connect(mSession, &DeviceSession::tempoMapsNotTaken, this, &QuavrintSync::onTempoMapNotTaken);
 
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -86,33 +64,16 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
 
 QuavrintSync::~QuavrintSync()
 {
-    delete mMidiComms;
-    mMidiComms = nullptr;
-    delete mFileManager;
-    mFileManager = nullptr;
-    delete mPollTimer;
-    mPollTimer = nullptr;
+    delete mSession;
+    mSession = nullptr;
     delete mProgress;
     mProgress = nullptr;
-    delete mTransferIn;
-    mTransferIn = nullptr;
-    delete mTransferOut;
-    mTransferOut = nullptr;
     delete ui;
 }
 
-bool QuavrintSync::bothPortsOpen() const
+bool QuavrintSync::isOldFirmware() const
 {
-    return mMidiComms && mMidiComms->isInputOpen() && mMidiComms->isOutputOpen();
-}
-
-void QuavrintSync::openDevicePorts()
-{
-    const QString name = DeviceFacts::portName();
-    mMidiComms->openPortsByName(name, name);
-    mPortsOpen = bothPortsOpen();
-    if (mPortsOpen)
-        mTransferOut->sendConnectRequest();
+    return mSession->isOldFirmware();
 }
 
 void QuavrintSync::showEvent(QShowEvent* event)
@@ -122,14 +83,11 @@ void QuavrintSync::showEvent(QShowEvent* event)
         return;
     mShown = true;
 
-    if (!mMidiComms)
-        mMidiComms = MIDICommsFactory::create();
-    mPortsOpen = false;
-
-    QVector<QString> inputs;
-    QVector<QString> outputs;
-    mMidiComms->inputPortNames(inputs);
-    mMidiComms->outputPortNames(outputs);
+    // The port menus list what the first port service finds before the
+    // session opens the device's ports and starts its poll.
+    mSession->prepare();
+    const QVector<QString> inputs = mSession->inputPortNames();
+    const QVector<QString> outputs = mSession->outputPortNames();
 
     QMenu* inMenu = menuBar()->addMenu(tr("MIDI In"));
     connect(inMenu, &QMenu::triggered, this, &QuavrintSync::ConnectMIDIIn);
@@ -141,115 +99,34 @@ void QuavrintSync::showEvent(QShowEvent* event)
     for (int i = 0; i < outputs.size(); ++i)
         outMenu->addAction(outputs.at(i))->setData(i);
 
-    openDevicePorts();
+    mSession->start();
 
     // Neither page shows until the device says which mode it is in.
     ui->tabWidget->removeTab(0);
     ui->tabWidget->removeTab(0);
-
-    if (mMidiComms->canPollDevice()) {
-        mPollTimer = new QTimer(this);
-        connect(mPollTimer, &QTimer::timeout, this, &QuavrintSync::OnTimer);
-        mPollTimer->start(DeviceFacts::kPollIntervalMs);
-    }
     updateInfoText();
 }
 
 void QuavrintSync::ConnectMIDIIn(QAction* action)
 {
-    if (!mMidiComms || !action)
-        return;
-    mMidiComms->openInput(action->data().toInt());
-    mPortsOpen = bothPortsOpen();
-    updateInfoText();
-    if (mPortsOpen)
-        mTransferOut->sendConnectRequest();
+    if (action)
+        mSession->openInput(action->data().toInt());
 }
 
 void QuavrintSync::ConnectMIDIOut(QAction* action)
 {
-    if (!mMidiComms || !action)
-        return;
-    mMidiComms->openOutput(action->data().toInt());
-    mPortsOpen = bothPortsOpen();
+    if (action)
+        mSession->openOutput(action->data().toInt());
+}
+
+void QuavrintSync::onDeviceGone()
+{
     updateInfoText();
-    if (mPortsOpen)
-        mTransferOut->sendConnectRequest();
-}
-
-void QuavrintSync::OnTimer()
-{
-    if (mConnected) {
-        if (mMidiComms && mMidiComms->isDevicePresent()) {
-            askAgainForWhatIsMissing();
-            return;
-        }
-        if (mMidiComms) {
-            mMidiComms->closeInput();
-            mMidiComms->closeOutput();
-        }
-        mPortsOpen = false;
-        mConnected = false;
-        forgetDevice();
-        updateInfoText();
-        ui->tabWidget->removeTab(0);
-        const bool midiSystemGone = mMidiComms && mMidiComms->isMidiSystemGone();
-        delete mMidiComms;
-        mMidiComms = nullptr;
-        // The box of a transfer that ends here comes after the window shows
-        // that the device is gone.
-        mTransferOut->abortTransfer(midiSystemGone ? TransferOutManager::midiSystemGoneText()
-                                                   : TransferOutManager::disconnectedText());
-        return;
-    }
-    delete mMidiComms;
-    mMidiComms = MIDICommsFactory::create();
-    openDevicePorts();
-}
-
-// A device that confirmed the connection but whose answers to the questions
-// after it never came (a MIDI system that lost them, as a busy JACK server
-// does) would stay connected with no page: it is asked again at each tick,
-// once a whole tick has passed since it connected.
-void QuavrintSync::askAgainForWhatIsMissing()
-{
-    if (mTransferOut->isTransferring() || !mConnectedSince.isValid()
-        || mConnectedSince.elapsed() < DeviceFacts::kPollIntervalMs)
-        return;
-    if (ui->tabWidget->count() == 0)
-        mTransferOut->sendBootModeRequest();
-    if (mFirmwareVersion.isEmpty())
-        mTransferOut->sendFirmwareVersionRequest();
-    if (mHardwareVersion.isEmpty())
-        mTransferOut->sendHardwareVersionRequest();
-    // The same for tempo maps asked for of which nothing came for a tick.
-    if (mTempoMapAsks < DeviceFacts::kTempoMapAsks && mTransferIn->isDownloadStalled(DeviceFacts::kPollIntervalMs)) {
-        ++mTempoMapAsks;
-        QVN_LOG << "No tempo maps came from the Quavrint Sync in time: asked again," << mTempoMapAsks << "of"
-                << DeviceFacts::kTempoMapAsks;
-        mTransferOut->sendTempoMapRequest();
-    }
-}
-
-void QuavrintSync::forgetDevice()
-{
-    mHardwareVersion.clear();
-    mFirmwareVersion.clear();
-    mOldFirmware = false;
+    ui->tabWidget->removeTab(0);
 }
 
 void QuavrintSync::QVNConnected(bool state)
 {
-    // A device that answers anew may be another one: nothing of the last
-    // one's versions stays. Reset before the pages hear of the connection.
-    if (state && !mConnected) {
-        forgetDevice();
-        mConnectedSince.start();
-        mTempoMapAsks = 0;
-    }
-    if (!state)
-        mConnectedSince.invalidate();
-    mConnected = state;
     updateInfoText();
     if (state)
         menuBar()->hide();
@@ -257,7 +134,6 @@ void QuavrintSync::QVNConnected(bool state)
 
 void QuavrintSync::QVNBootMode(bool state)
 {
-    mBootMode = state;
     QWidget* shown = state ? static_cast<QWidget*>(ui->mFirmware) : static_cast<QWidget*>(ui->mTempo);
     QWidget* other = state ? static_cast<QWidget*>(ui->mTempo) : static_cast<QWidget*>(ui->mFirmware);
     setWindowTitle(state ? tr("QuavrintSYNC : Firmware Loader") : tr("QuavrintSYNC : Tempo Map Loader"));
@@ -270,34 +146,24 @@ void QuavrintSync::QVNBootMode(bool state)
         ui->tabWidget->addTab(shown, state ? tr("Firmware Loader") : tr("Tempo Map Loader"));
 }
 
-void QuavrintSync::OnHardwareVersion(QString hwVersionStr)
+void QuavrintSync::onOldFirmware()
 {
-    mHardwareVersion = hwVersionStr;
-    updateInfoText();
-}
-
-void QuavrintSync::OnFirmwareVersion(QString fwVersionStr)
-{
-    mFirmwareVersion = fwVersionStr;
-    mOldFirmware = !mBootMode && DeviceFacts::isFirmwareTooOld(fwVersionStr);
-    if (mOldFirmware) {
-        ui->mTempo->QVNConnected(true);
-        Dialogs::information(this, tr("Please upgrade the firmware on your QVN to support the new TempoMap format \n"
-                                      "[sync] and [load] will be disabled"));
-    }
-    updateInfoText();
+    ui->mTempo->QVNConnected(true);
+    Dialogs::information(this, tr("Please upgrade the firmware on your QVN to support the new TempoMap format \n"
+                                  "[sync] and [load] will be disabled"));
 }
 
 void QuavrintSync::updateInfoText()
 {
-    const bool inputOpen = mMidiComms && mMidiComms->isInputOpen();
-    const bool outputOpen = mMidiComms && mMidiComms->isOutputOpen();
+    const bool inputOpen = mSession->isInputOpen();
+    const bool outputOpen = mSession->isOutputOpen();
     QString text;
-    if (mConnected)
+    if (mSession->isConnected())
         text = tr("Quavrint Sync --- Hardware version : %1 Firmware version : %2 \n"
                   "Desktop Loader Version : %3")
-                   .arg(mHardwareVersion, mFirmwareVersion, QCoreApplication::applicationVersion());
-    else if (mPortsOpen)
+                   .arg(mSession->hardwareVersion(), mSession->firmwareVersion(),
+                        QCoreApplication::applicationVersion());
+    else if (mSession->portsOpen())
         text = tr("Quavrint Sync is offline - please connect QVN");
     else if (!inputOpen && !outputOpen)
         text = tr("Quavrint Sync MIDI ports are not connected");
@@ -313,10 +179,8 @@ void QuavrintSync::onTransferEnded(bool, QString text)
     Dialogs::information(this, text);
 }
 
-void QuavrintSync::onTempoMapNotTaken(const QString& reason)
+void QuavrintSync::onTempoMapNotTaken(const QString&)
 {
-    ThreadHandOver::takeOver(reason.constData());
-    QVN_LOG << "The tempo maps read from the device are not taken:" << reason;
     Dialogs::information(this, tr("The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots"));
 }
 

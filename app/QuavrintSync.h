@@ -2,25 +2,22 @@
 
 #include "common/Singleton.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
-class FileManager;
-class MIDIComms;
+class DeviceSession;
 class QAction;
 class QProgressDialog;
-class QTimer;
-class TransferInManager;
-class TransferOutManager;
 
 namespace Ui {
 class QuavrintSyncClass;
 }
 
-// The one top-level window. It owns every long-lived object: the managers,
-// the progress dialog, the two tab pages and the MIDI port service, which it
-// creates on the first show and re-creates while it polls for the device.
+// The one top-level window. It owns the device session (the port service,
+// the managers and the poll), the progress dialog and the two tab pages, and
+// shows what the session tells: the info line, the page that fits the
+// device's mode, the boxes of a transfer's end. The session starts on the
+// first show.
 class QuavrintSync : public QMainWindow, public Singleton<QuavrintSync>
 {
     Q_OBJECT
@@ -29,18 +26,16 @@ public:
     explicit QuavrintSync(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~QuavrintSync() override;
 
-    bool isOldFirmware() const { return mOldFirmware; }
+    bool isOldFirmware() const;
+    DeviceSession& session() const { return *mSession; }
 
 public slots:
     void ConnectMIDIIn(QAction* action);
     void ConnectMIDIOut(QAction* action);
     void QVNConnected(bool state);
     void QVNBootMode(bool state);
-    void OnHardwareVersion(QString hwVersionStr);
-    void OnFirmwareVersion(QString fwVersionStr);
 
 private slots:
-    void OnTimer();
     void showProgress(QString text);
     void setProgressValue(int value);
     void onTransferEnded(bool completed, QString text);
@@ -51,26 +46,11 @@ protected:
 
 private:
     void updateInfoText();
-    // Versions and the old-firmware state belong to one device.
-    void forgetDevice();
-    void openDevicePorts();
-    bool bothPortsOpen() const;
-    void askAgainForWhatIsMissing();
+    void onOldFirmware();
+    void onDeviceGone();
 
-    MIDIComms* mMidiComms;
-    FileManager* mFileManager;
-    TransferOutManager* mTransferOut;
-    TransferInManager* mTransferIn;
-    bool mOldFirmware;
+    DeviceSession* mSession;
     Ui::QuavrintSyncClass* ui;
-    QTimer* mPollTimer;
-    bool mConnected;
-    bool mBootMode;
-    bool mPortsOpen;
     QProgressDialog* mProgress;
-    QString mHardwareVersion;
-    QString mFirmwareVersion;
     bool mShown;
-    QElapsedTimer mConnectedSince;
-    int mTempoMapAsks = 0;
 };

@@ -1,14 +1,16 @@
 // The window's connection logic: first show, menus, the poll, the handshake
 // as the user sees it, boot mode, versions and the old-firmware warning.
 #include "app/QuavrintSync.h"
-#include "device/DeviceFacts.h"
 #include "app/applicationClass.h"
+#include "device/DeviceFacts.h"
+#include "device/DeviceSession.h"
 #include "midi/MIDICommsFactory.h"
 #include "support/DeviceMessages.h"
 #include "support/RecordingComms.h"
 #include "support/ScriptedDialogs.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -137,13 +139,15 @@ private slots:
         QFETCH(bool, old);
         show();
         connectInMode(bootMode ? 1 : 0);
-        QMetaObject::invokeMethod(mWindow, "OnFirmwareVersion", Q_ARG(QString, version));
+        // The version as the manager reads it from the device's answer.
+        emit TransferOutManager::instance()->setFirmwareVersionStr(version);
+        QTRY_COMPARE(mWindow->session().firmwareVersion(), version);
         QCOMPARE(mWindow->isOldFirmware(), old);
         QCOMPARE(mDialogs->texts(), old ? QStringList{kWarning} : QStringList{});
         if (old) {
             // Every answer that is too old warns again; the tempo page locks Sync and Load File.
-            QMetaObject::invokeMethod(mWindow, "OnFirmwareVersion", Q_ARG(QString, version));
-            QCOMPARE(mDialogs->texts(), (QStringList{kWarning, kWarning}));
+            emit TransferOutManager::instance()->setFirmwareVersionStr(version);
+            QTRY_COMPARE(mDialogs->texts(), (QStringList{kWarning, kWarning}));
             QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
             QVERIFY(!tempo->findChild<QPushButton*>("mSyncButton")->isEnabled());
             QVERIFY(!tempo->findChild<QPushButton*>("mLoadButton")->isEnabled());

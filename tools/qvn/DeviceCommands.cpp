@@ -2,10 +2,10 @@
 
 #include "CommandParser.h"
 #include "Console.h"
-#include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "Json.h"
 #include "PortList.h"
+#include "SessionDriver.h"
 #include "SlotSource.h"
 #include "StderrDialogs.h"
 #include "TempoMapText.h"
@@ -45,19 +45,19 @@ int timeoutMsOf(const CommandParser& parser)
     return ok && seconds > 0 && seconds <= 24 * 3600 ? int(seconds * 1000) : 0;
 }
 
-QString modeName(DeviceSession::Mode mode)
+QString modeName(SessionDriver::Mode mode)
 {
-    return mode == DeviceSession::Mode::Boot ? QStringLiteral("boot") : QStringLiteral("normal");
+    return mode == SessionDriver::Mode::Boot ? QStringLiteral("boot") : QStringLiteral("normal");
 }
 
-bool oldFirmware(const DeviceSession& session)
+bool oldFirmware(const SessionDriver& session)
 {
     // The window's rule: a loader in boot mode is never too old.
-    return session.mode() == DeviceSession::Mode::Normal && DeviceFacts::isFirmwareTooOld(session.firmwareVersion());
+    return session.mode() == SessionDriver::Mode::Normal && DeviceFacts::isFirmwareTooOld(session.firmwareVersion());
 }
 
 // The tempo maps the device sent, as a store; false when they cannot be read.
-bool loadReceived(const DeviceSession& session, TempoMapStore& store)
+bool loadReceived(const SessionDriver& session, TempoMapStore& store)
 {
     const TempoMapImage image = session.tempoMaps();
     if (image && store.loadFromReceived(image->data(), image->size()))
@@ -66,9 +66,9 @@ bool loadReceived(const DeviceSession& session, TempoMapStore& store)
     return false;
 }
 
-bool refuseBootMode(const DeviceSession& session, const QString& what)
+bool refuseBootMode(const SessionDriver& session, const QString& what)
 {
-    if (session.mode() != DeviceSession::Mode::Boot)
+    if (session.mode() != SessionDriver::Mode::Boot)
         return false;
     Console::err(QStringLiteral("The Quavrint Sync is in boot mode (firmware loader): %1").arg(what));
     return true;
@@ -164,11 +164,11 @@ int info(const QStringList& arguments)
         return command.exitStatus();
 
     StderrDialogs dialogs(false);
-    DeviceSession session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs);
     if (!session.connectDevice())
         return ExitFailed;
     TempoMapStore maps;
-    const bool normal = session.mode() == DeviceSession::Mode::Normal;
+    const bool normal = session.mode() == SessionDriver::Mode::Normal;
     const bool mapsRead = !normal || (session.waitForTempoMaps() && loadReceived(session, maps));
 
     if (command.parser.json()) {
@@ -211,7 +211,7 @@ int backup(const QStringList& arguments)
         return command.parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
 
     StderrDialogs dialogs(false);
-    DeviceSession session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs);
     if (!session.connectDevice())
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("it holds no tempo maps to back up")))
@@ -265,7 +265,7 @@ int sync(const QStringList& arguments)
     }
 
     StderrDialogs dialogs(false);
-    DeviceSession session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs);
     if (!session.connectDevice())
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("tempo maps can be sent in normal mode only")))
@@ -288,7 +288,7 @@ int sync(const QStringList& arguments)
         return ExitFailed;
     }
     // The upload source owns the store until the upload has ended.
-    const bool done = session.runTransfer([&] { session.fileManager()->startTempoMapUpload(store); });
+    const bool done = session.runTransfer([&] { session.session().fileManager().startTempoMapUpload(store); });
     return done ? ExitSuccess : ExitFailed;
 }
 
@@ -304,14 +304,14 @@ int clear(const QStringList& arguments)
     StderrDialogs dialogs(command.parser.isSet(kYes));
     if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to clear all tempo maps?")))
         return ExitBadInput;
-    DeviceSession session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs);
     if (!session.connectDevice())
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("tempo maps can be cleared in normal mode only")))
         return ExitFailed;
     session.waitForTempoMaps(true);
 
-    session.transferOut()->sendClearTempoMaps();
+    session.session().transferOut().sendClearTempoMaps();
     TempoMapStore after;
     if (!session.requestTempoMaps() || !loadReceived(session, after))
         return ExitFailed;
@@ -345,15 +345,15 @@ int update(const QStringList& arguments)
     if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to update the QVN firmware ?")))
         return ExitBadInput;
 
-    DeviceSession session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs);
     if (!session.connectDevice())
         return ExitFailed;
-    if (session.mode() != DeviceSession::Mode::Boot) {
+    if (session.mode() != SessionDriver::Mode::Boot) {
         Console::err(QStringLiteral("The Quavrint Sync is not in boot mode: start its firmware loader, then run "
                                     "the update again"));
         return ExitFailed;
     }
-    if (session.runTransfer([&] { session.fileManager()->startFirmwareUpload(image.bytes); }))
+    if (session.runTransfer([&] { session.session().fileManager().startFirmwareUpload(image.bytes); }))
         return ExitSuccess;
     Console::err(QStringLiteral("The firmware update did not complete: the device stays in its firmware loader; "
                                 "run the update again"));

@@ -1,0 +1,260 @@
+#include "device/DeviceSession.h"
+
+#include "common/Log.h"
+#include "common/ThreadHandOver.h"
+#include "device/DeviceFacts.h"
+#include "midi/MIDIComms.h"
+#include "midi/MIDICommsFactory.h"
+#include "transfer/FileManager.h"
+#include "transfer/TransferOutManager.h"
+
+DeviceSession::DeviceSession(QObject* parent)
+    : QObject(parent)
+    , mFileManager(new FileManager())
+    , mTransferOut(new TransferOutManager(this))
+    , mTransferIn(new TransferInManager(this))
+    , mPollTimer(new QTimer(this))
+{
+    qRegisterMetaType<TempoMapImage>("TempoMapImage");
+    connect(mPollTimer, &QTimer::timeout, this, &DeviceSession::poll);
+
+    TransferOutManager* out = mTransferOut;
+    TransferInManager* in = mTransferIn;
+    connect(out, &TransferOutManager::sigQVNConnected, this, &DeviceSession::onConnected);
+    connect(out, &TransferOutManager::sigQVNBootMode, this, &DeviceSession::onBootMode);
+    connect(out, &TransferOutManager::setHardwareVersionStr, this, &DeviceSession::onHardwareVersion,
+            Qt::QueuedConnection);
+    connect(out, &TransferOutManager::setFirmwareVersionStr, this, &DeviceSession::onFirmwareVersion,
+            Qt::QueuedConnection);
+    // Both are emitted on this thread; who wants them later queues them.
+    connect(out, &TransferOutManager::startProgress, this, &DeviceSession::transferStarted);
+    connect(out, &TransferOutManager::setProgressValue, this, &DeviceSession::transferProgress);
+    connect(out, &TransferOutManager::sigTransferEnded, this, &DeviceSession::transferEnded);
+    connect(in, &TransferInManager::sigOnSysExCommandAck, out, &TransferOutManager::OnSigSysExCommandAck,
+            Qt::QueuedConnection);
+    connect(in, &TransferInManager::sigOnSysExCommandNack, out, &TransferOutManager::OnSigSysExCommandNack,
+            Qt::QueuedConnection);
+    connect(in, &TransferInManager::sigTempoMapReceived, this, &DeviceSession::onTempoMapReceived,
+            Qt::QueuedConnection);
+    connect(in, &TransferInManager::sigTempoMapNotTaken, this, &DeviceSession::onTempoMapNotTaken,
+            Qt::QueuedConnection);
+}
+
+DeviceSession::~DeviceSession()
+{
+    // The port service first, so that nothing arrives any more.
+    delete mComms;
+    mComms = nullptr;
+    delete mFileManager;
+    mFileManager = nullptr;
+    delete mPollTimer;
+    mPollTimer = nullptr;
+    delete mTransferIn;
+    mTransferIn = nullptr;
+    delete mTransferOut;
+    mTransferOut = nullptr;
+}
+
+void DeviceSession::prepare()
+{
+    if (!mComms)
+        makeComms();
+}
+
+void DeviceSession::start(Poll poll)
+{
+    prepare();
+    mPortsOpen = false;
+    openDevicePorts();
+    if (poll == Poll::Always || mComms->canPollDevice())
+        mPollTimer->start(DeviceFacts::kPollIntervalMs);
+}
+
+void DeviceSession::makeComms()
+{
+    delete mComms;
+    mComms = nullptr;
+    mComms = MIDICommsFactory::create();
+}
+
+void DeviceSession::openDevicePorts()
+{
+    const QString name = DeviceFacts::portName();
+    mComms->openPortsByName(name, name);
+    updatePortsOpen();
+    if (mPortsOpen)
+        mTransferOut->sendConnectRequest();
+}
+
+void DeviceSession::updatePortsOpen()
+{
+    mPortsOpen = isInputOpen() && isOutputOpen();
+    emit portsChanged();
+}
+
+bool DeviceSession::isInputOpen() const
+{
+    return mComms && mComms->isInputOpen();
+}
+
+bool DeviceSession::isOutputOpen() const
+{
+    return mComms && mComms->isOutputOpen();
+}
+
+QVector<QString> DeviceSession::inputPortNames() const
+{
+    QVector<QString> names;
+    if (mComms)
+        mComms->inputPortNames(names);
+    return names;
+}
+
+QVector<QString> DeviceSession::outputPortNames() const
+{
+    QVector<QString> names;
+    if (mComms)
+        mComms->outputPortNames(names);
+    return names;
+}
+
+void DeviceSession::openInput(int port)
+{
+    if (!mComms)
+        return;
+    mComms->openInput(port);
+    updatePortsOpen();
+    if (mPortsOpen)
+        mTransferOut->sendConnectRequest();
+}
+
+void DeviceSession::openOutput(int port)
+{
+    if (!mComms)
+        return;
+    mComms->openOutput(port);
+    updatePortsOpen();
+    if (mPortsOpen)
+        mTransferOut->sendConnectRequest();
+}
+
+void DeviceSession::poll()
+{
+    if (mConnected) {
+        if (mComms && mComms->isDevicePresent()) {
+            askAgainForWhatIsMissing();
+            return;
+        }
+        if (mComms) {
+            mComms->closeInput();
+            mComms->closeOutput();
+        }
+        mPortsOpen = false;
+        mConnected = false;
+        mConnectedSince.invalidate();
+        forgetDevice();
+        const bool midiSystemGone = mComms && mComms->isMidiSystemGone();
+        delete mComms;
+        mComms = nullptr;
+        emit deviceGone();
+        // The outcome of a transfer that ends here comes after the device
+        // is shown gone.
+        mTransferOut->abortTransfer(midiSystemGone ? TransferOutManager::midiSystemGoneText()
+                                                   : TransferOutManager::disconnectedText());
+        return;
+    }
+    makeComms();
+    openDevicePorts();
+}
+
+// A device that confirmed the connection but whose answers to the questions
+// after it never came (a MIDI system that lost them, as a busy JACK server
+// does) would stay connected with no page: it is asked again at each tick,
+// once a whole tick has passed since it connected.
+void DeviceSession::askAgainForWhatIsMissing()
+{
+    if (mTransferOut->isTransferring() || !mConnectedSince.isValid()
+        || mConnectedSince.elapsed() < DeviceFacts::kPollIntervalMs)
+        return;
+    if (mMode == Mode::Unknown)
+        mTransferOut->sendBootModeRequest();
+    if (mFirmwareVersion.isEmpty())
+        mTransferOut->sendFirmwareVersionRequest();
+    if (mHardwareVersion.isEmpty())
+        mTransferOut->sendHardwareVersionRequest();
+    // The same for tempo maps asked for of which nothing came for a tick.
+    if (mTempoMapAsks < DeviceFacts::kTempoMapAsks && mTransferIn->isDownloadStalled(DeviceFacts::kPollIntervalMs)) {
+        ++mTempoMapAsks;
+        QVN_LOG << "No tempo maps came from the Quavrint Sync in time: asked again," << mTempoMapAsks << "of"
+                << DeviceFacts::kTempoMapAsks;
+        mTransferOut->sendTempoMapRequest();
+    }
+}
+
+void DeviceSession::requestTempoMaps()
+{
+    mTempoMapAsks = 0;
+    mTransferOut->sendTempoMapRequest();
+}
+
+bool DeviceSession::handshakeDone() const
+{
+    return mConnected && mMode != Mode::Unknown && !mHardwareVersion.isEmpty() && !mFirmwareVersion.isEmpty();
+}
+
+void DeviceSession::forgetDevice()
+{
+    mMode = Mode::Unknown;
+    mHardwareVersion.clear();
+    mFirmwareVersion.clear();
+    mOldFirmware = false;
+}
+
+void DeviceSession::onConnected(bool state)
+{
+    // A device that answers anew may be another one: nothing of the last
+    // one stays. Reset before anyone hears of the connection.
+    if (state && !mConnected) {
+        forgetDevice();
+        mConnectedSince.start();
+        mTempoMapAsks = 0;
+    }
+    if (!state)
+        mConnectedSince.invalidate();
+    mConnected = state;
+    emit connectionChanged(state);
+}
+
+void DeviceSession::onBootMode(bool state)
+{
+    mMode = state ? Mode::Boot : Mode::Normal;
+    emit modeTold(state);
+}
+
+void DeviceSession::onHardwareVersion(const QString& version)
+{
+    mHardwareVersion = version;
+    emit hardwareVersionTold(version);
+}
+
+void DeviceSession::onFirmwareVersion(const QString& version)
+{
+    mFirmwareVersion = version;
+    mOldFirmware = mMode != Mode::Boot && DeviceFacts::isFirmwareTooOld(version);
+    emit firmwareVersionTold(version);
+    if (mOldFirmware)
+        emit oldFirmwareFound();
+}
+
+void DeviceSession::onTempoMapReceived(const TempoMapImage& image)
+{
+    ThreadHandOver::takeOver(image.data());
+    emit tempoMapsReceived(image);
+}
+
+void DeviceSession::onTempoMapNotTaken(const QString& reason)
+{
+    ThreadHandOver::takeOver(reason.constData());
+    QVN_LOG << "The tempo maps read from the device are not taken:" << reason;
+    emit tempoMapsNotTaken(reason);
+}
