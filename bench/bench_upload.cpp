@@ -13,6 +13,7 @@
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferOutManager.h"
+#include "transfer/TransferSink.h"
 #include "firmware/FirmwareImage.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,8 @@ typedef std::chrono::steady_clock Clock;
 class TimedLink : public EmulatorLink
 {
 public:
-    explicit TimedLink(DeviceEmulator& device)
-        : EmulatorLink(device)
+    TimedLink(DeviceEmulator& device, MIDISink sink)
+        : EmulatorLink(device, std::move(sink))
     {
     }
     void sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bool rethrow) override
@@ -63,12 +64,11 @@ Result upload(bool firmware, const QByteArray& firmwareImage)
     DeviceEmulatorOptions options;
     options.bootMode = firmware;
     DeviceEmulator device(options);
-    TimedLink link(device);
-    link.openPortsByName(QStringLiteral("QuavrintSYNC"), QStringLiteral("QuavrintSYNC"));
-
     FileManager files;
     TransferOutManager out;
     TransferInManager in;
+    TimedLink link(device, TransferSink::to(in, out));
+    link.openPortsByName(QStringLiteral("QuavrintSYNC"), QStringLiteral("QuavrintSYNC"));
     std::mutex ackLock;
     std::vector<Clock::time_point> pageAcks;
     // On the link's thread, as the decoder announces the answer; connected

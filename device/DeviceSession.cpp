@@ -7,6 +7,7 @@
 #include "midi/MIDICommsFactory.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
+#include "transfer/TransferSink.h"
 
 DeviceSession::DeviceSession(QObject* parent)
     : QObject(parent)
@@ -74,7 +75,7 @@ void DeviceSession::makeComms()
 {
     delete mComms;
     mComms = nullptr;
-    mComms = MIDICommsFactory::create();
+    mComms = MIDICommsFactory::create(TransferSink::to(*mTransferIn, *mTransferOut));
 }
 
 void DeviceSession::openDevicePorts()

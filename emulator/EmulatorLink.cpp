@@ -5,8 +5,9 @@
 #include "midi/RtMidiComms.h"
 #include "midi/SysExReceivePath.h"
 
-EmulatorLink::EmulatorLink(DeviceEmulator& device)
-    : mDevice(device)
+EmulatorLink::EmulatorLink(DeviceEmulator& device, MIDISink sink)
+    : MIDIComms(std::move(sink))
+    , mDevice(device)
     , mPump([this](const MessagePump::Message& message) { deliver(message); })
 {
 }
@@ -21,7 +22,7 @@ EmulatorLink::~EmulatorLink()
 
 MIDICommsFactory::Maker EmulatorLink::maker(DeviceEmulator& device)
 {
-    return [&device]() -> MIDIComms* { return new EmulatorLink(device); };
+    return [&device](const MIDISink& sink) -> MIDIComms* { return new EmulatorLink(device, sink); };
 }
 
 QVector<QString> EmulatorLink::portNames() const
@@ -116,7 +117,7 @@ bool EmulatorLink::canPollDevice()
 
 void EmulatorLink::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count)
 {
-    SysExReceivePath::handOver(bytes, count);
+    SysExReceivePath::handOver(sink(), bytes, count);
 }
 
 bool EmulatorLink::waitForDeliveries(int timeoutMs)

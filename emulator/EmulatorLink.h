@@ -25,7 +25,7 @@ class EmulatorLink : public MIDIComms
 public:
     static inline const QString kThroughPort = QStringLiteral("Midi Through Port-0");
 
-    explicit EmulatorLink(DeviceEmulator& device);
+    explicit EmulatorLink(DeviceEmulator& device, MIDISink sink = MIDISink());
     ~EmulatorLink() override;
 
     // For MIDICommsFactory::setMaker: each service made is a link to `device`.

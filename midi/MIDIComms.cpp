@@ -2,8 +2,9 @@
 
 #include "midi/MessagePump.h"
 
-MIDIComms::MIDIComms()
+MIDIComms::MIDIComms(MIDISink sink)
     : Singleton<MIDIComms>(this)
+    , mSink(std::move(sink))
 {
 }
 
@@ -22,6 +23,27 @@ bool MIDIComms::isOutputOpen() { return false; }
 void MIDIComms::inputPortNames(QVector<QString>&) {}
 void MIDIComms::outputPortNames(QVector<QString>&) {}
 void MIDIComms::openPortsByName(QString, QString) {}
+
+namespace {
+QString listed(const QVector<QString>& names, int port)
+{
+    return port >= 0 && port < names.size() ? names[port] : QString();
+}
+} // namespace
+
+QString MIDIComms::inputPortRawName(int port)
+{
+    QVector<QString> names;
+    inputPortNames(names);
+    return listed(names, port);
+}
+
+QString MIDIComms::outputPortRawName(int port)
+{
+    QVector<QString> names;
+    outputPortNames(names);
+    return listed(names, port);
+}
 bool MIDIComms::isDevicePresent() { return true; }
 bool MIDIComms::canPollDevice() { return true; }
 bool MIDIComms::isMidiSystemGone() { return false; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Singleton.h"
+#include "midi/MIDISink.h"
 
 #include <QString>
 #include <QVector>
@@ -11,13 +12,13 @@
 
 // The MIDI port service: lists ports by name, keeps at most one input and one
 // output open, sends System Exclusive messages and hands received ones to the
-// incoming decoder. Every operation does nothing (or answers a fixed value)
-// unless a binding overrides it. Constructing a service registers it as the
-// one instance; destroying it clears the registration.
+// sink its owner gave it. Every operation does nothing (or answers a fixed
+// value) unless a binding overrides it. Constructing a service registers it
+// as the one instance; destroying it clears the registration.
 class MIDIComms : public Singleton<MIDIComms>
 {
 public:
-    MIDIComms();
+    explicit MIDIComms(MIDISink sink = MIDISink());
     ~MIDIComms() override;
 
     virtual void openInput(int port);
@@ -29,6 +30,12 @@ public:
     virtual bool isOutputOpen();
     virtual void inputPortNames(QVector<QString>& names);
     virtual void outputPortNames(QVector<QString>& names);
+    // The back end's own name of port `port` of the list above, before it
+    // is shortened for the menus: what tells two devices of one name apart
+    // ("QuavrintSYNC:…" and "QuavrintSYNC-01:…" on JACK). Empty beyond the
+    // list; the name listed where the back end gives no other.
+    virtual QString inputPortRawName(int port);
+    virtual QString outputPortRawName(int port);
     virtual void openPortsByName(QString inputName, QString outputName);
     virtual bool isDevicePresent();
     virtual bool canPollDevice();
@@ -61,6 +68,9 @@ public:
     static MIDIComms* construct(const std::function<MIDIComms*()>& make);
 
 protected:
+    // Where received messages and send failures go (see MIDISink).
+    const MIDISink& sink() const { return mSink; }
+
     // Makes this service unreachable for senders: after it returns no send is
     // running on this object and none can start. Bindings call it first in
     // their destructor, before closing any port (closing may wait for a
@@ -69,4 +79,7 @@ protected:
 
     // The lock every send holds for the copy and the hand-over to the port.
     static std::mutex& sendLock();
+
+private:
+    const MIDISink mSink;
 };

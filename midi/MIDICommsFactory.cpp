@@ -11,16 +11,16 @@ Maker& currentMaker()
     return maker;
 }
 
-MIDIComms* createDefault()
+MIDIComms* createDefault(const MIDISink& sink)
 {
-    return new RtMidiComms();
+    return new RtMidiComms(sink);
 }
 } // namespace
 
-MIDIComms* create()
+MIDIComms* create(const MIDISink& sink)
 {
     const Maker& maker = currentMaker();
-    return MIDIComms::construct(maker ? maker : Maker(&createDefault));
+    return MIDIComms::construct([&] { return maker ? maker(sink) : createDefault(sink); });
 }
 
 Maker setMaker(Maker maker)

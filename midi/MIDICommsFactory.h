@@ -1,17 +1,19 @@
 #pragma once
 
+#include "midi/MIDISink.h"
+
 #include <functional>
 
 class MIDIComms;
 
-// How the main window makes its port service. Tests and tools replace the
-// maker (an in-process link to the emulated device, say); by default it is
-// the platform binding.
+// How the port service is made, with the sink its owner gives it. Tests and
+// tools replace the maker (an in-process link to the emulated device, say);
+// by default it is the platform binding.
 namespace MIDICommsFactory {
 
-typedef std::function<MIDIComms*()> Maker;
+typedef std::function<MIDIComms*(const MIDISink& sink)> Maker;
 
-MIDIComms* create();
+MIDIComms* create(const MIDISink& sink);
 // Installs a maker; an empty one restores the default. Returns the previous one.
 Maker setMaker(Maker maker);
 

@@ -5,7 +5,6 @@
 #include "midi/MIDIDeviceError.h"
 #include "midi/PortName.h"
 #include "midi/SysExReceivePath.h"
-#include "transfer/TransferOutManager.h"
 
 namespace {
 
@@ -40,8 +39,9 @@ int findPort(Device& device, const QString& wanted)
 // outlives the services, is active only while a port is open, and notices a
 // server that goes away. The other back ends make theirs with the service:
 // none of them runs an idle client in a cycle.
-RtMidiComms::RtMidiComms()
-    : mOutDevice(kClientName, MIDIBackend::JackClient::Shared)
+RtMidiComms::RtMidiComms(MIDISink sink)
+    : MIDIComms(std::move(sink))
+    , mOutDevice(kClientName, MIDIBackend::JackClient::Shared)
     , mInDevice(kClientName, MIDIBackend::JackClient::Shared)
     , mReceiver(this)
     , mSysExBuffer()
@@ -114,8 +114,8 @@ void RtMidiComms::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, boo
         QVN_LOG << "MIDI:" << e.what();
         // A transfer waiting for an answer to what never left would only end
         // by its time-out.
-        if (TransferOutManager* transfer = TransferOutManager::instance())
-            transfer->sendFailed(QString::fromLocal8Bit(e.what()), isMidiSystemGone());
+        if (sink().sendFailed)
+            sink().sendFailed(QString::fromLocal8Bit(e.what()), isMidiSystemGone());
         if (rethrow)
             throw;
     }
@@ -139,6 +139,16 @@ void RtMidiComms::inputPortNames(QVector<QString>& names)
 void RtMidiComms::outputPortNames(QVector<QString>& names)
 {
     listPorts(mOutDevice, names);
+}
+
+QString RtMidiComms::inputPortRawName(int port)
+{
+    return port < 0 ? QString() : QString::fromStdString(mInDevice.portName(unsigned(port)));
+}
+
+QString RtMidiComms::outputPortRawName(int port)
+{
+    return port < 0 ? QString() : QString::fromStdString(mOutDevice.portName(unsigned(port)));
 }
 
 void RtMidiComms::openPortsByName(QString inputName, QString outputName)
@@ -187,7 +197,7 @@ bool RtMidiComms::isMidiSystemGone()
 void RtMidiComms::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count)
 {
     if (count == 0) {
-        SysExReceivePath::handOver(bytes, count);
+        SysExReceivePath::handOver(sink(), bytes, count);
         return;
     }
     // The buffer goes back to the input even when decoding fails.
@@ -196,7 +206,7 @@ void RtMidiComms::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count
         RtMidiComms* comms;
         ~Requeue() { comms->queueInputBuffer(); }
     } requeue{this};
-    SysExReceivePath::handOver(bytes, count);
+    SysExReceivePath::handOver(sink(), bytes, count);
 }
 
 void RtMidiComms::onSysExError(const std::uint8_t*, std::uint32_t)

@@ -25,7 +25,7 @@ public:
     // The name of its clients on ALSA and JACK.
     static constexpr const char* kClientName = "Quavrint Sync";
 
-    RtMidiComms();
+    explicit RtMidiComms(MIDISink sink = MIDISink());
     ~RtMidiComms() override;
 
     void openInput(int port) override;
@@ -37,6 +37,8 @@ public:
     bool isOutputOpen() override;
     void inputPortNames(QVector<QString>& names) override;
     void outputPortNames(QVector<QString>& names) override;
+    QString inputPortRawName(int port) override;
+    QString outputPortRawName(int port) override;
     void openPortsByName(QString inputName, QString outputName) override;
     bool isDevicePresent() override;
     bool canPollDevice() override;

@@ -1,18 +1,17 @@
 #include "midi/SysExReceivePath.h"
 
 #include "common/Log.h"
-#include "transfer/TransferInManager.h"
+#include "midi/MIDISink.h"
 
 namespace SysExReceivePath {
 
-void handOver(const std::uint8_t* bytes, std::uint32_t count)
+void handOver(const MIDISink& sink, const std::uint8_t* bytes, std::uint32_t count)
 {
     QVN_LOG << " << receive " << count;
     QVN_LOG << Log::hexLine(bytes, int(count));
-    if (count == 0)
+    if (count == 0 || !sink.received)
         return;
-    if (TransferInManager* decoder = TransferInManager::instance())
-        decoder->decodeMessage(bytes, int(count));
+    sink.received(bytes, count);
 }
 
 void reportBroken()

@@ -5,6 +5,7 @@
 #include "midi/MIDICommsFactory.h"
 #include "midi/PortName.h"
 #include "support/LogCapture.h"
+#include "support/RegisteredSink.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 
@@ -14,6 +15,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -33,7 +36,7 @@ void sendCommand(std::uint8_t code)
 
 std::unique_ptr<MIDIComms> connectedService()
 {
-    std::unique_ptr<MIDIComms> service(MIDICommsFactory::create());
+    std::unique_ptr<MIDIComms> service(MIDICommsFactory::create(RegisteredSink::make()));
     service->openPortsByName(PortName::kDevice, PortName::kDevice);
     return service;
 }
@@ -75,7 +78,7 @@ private slots:
 
     void listsTheDeviceBesideAThroughPort()
     {
-        std::unique_ptr<MIDIComms> service(MIDICommsFactory::create());
+        std::unique_ptr<MIDIComms> service(MIDICommsFactory::create(RegisteredSink::make()));
         QVERIFY(dynamic_cast<EmulatorLink*>(service.get()));
         QVector<QString> inputs, outputs;
         service->inputPortNames(inputs);
@@ -105,6 +108,27 @@ private slots:
                                                       "Received : ACK id : 0x21"}));
         QTRY_COMPARE_WITH_TIMEOUT(decodedOn.load(), int(OtherThread), kAnswerMs);
         QCOMPARE(mDevice->received(), std::vector<DeviceEmulator::Message>{command(CMD_CONNECT)});
+    }
+
+    // What arrives goes to the sink the service was made with, and to no
+    // decoder it would look up: the one registered here hears nothing.
+    void whatArrivesGoesToTheSinkGiven()
+    {
+        std::mutex lock;
+        std::vector<DeviceEmulator::Message> heard;
+        MIDISink sink;
+        sink.received = [&](const std::uint8_t* bytes, std::uint32_t length) {
+            std::lock_guard<std::mutex> guard(lock);
+            heard.emplace_back(bytes, bytes + length);
+        };
+        std::unique_ptr<MIDIComms> service(MIDICommsFactory::create(sink));
+        service->openPortsByName(PortName::kDevice, PortName::kDevice);
+        sendCommand(CMD_CONNECT);
+        QVERIFY(static_cast<EmulatorLink*>(service.get())->waitForDeliveries(kAnswerMs));
+        service.reset();
+        const QByteArray connected = QByteArray::fromHex("f00040700103002100000000f7");
+        QCOMPARE(heard, (std::vector<DeviceEmulator::Message>{{connected.begin(), connected.end()}}));
+        QCOMPARE(mAcks.load(), 0);
     }
 
     // The decoder answers every page from the link's thread; the device sends
@@ -168,7 +192,7 @@ private slots:
 
     void throughPortLeadsNowhere()
     {
-        std::unique_ptr<MIDIComms> service(MIDICommsFactory::create());
+        std::unique_ptr<MIDIComms> service(MIDICommsFactory::create(RegisteredSink::make()));
         service->openPortsByName(EmulatorLink::kThroughPort, EmulatorLink::kThroughPort);
         QVERIFY(service->isOutputOpen());
         sendCommand(CMD_CONNECT);

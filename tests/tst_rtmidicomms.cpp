@@ -9,6 +9,7 @@
 #include "support/JackClients.h"
 #include "support/JackServer.h"
 #include "support/LogCapture.h"
+#include "support/RegisteredSink.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 
@@ -91,7 +92,7 @@ private slots:
 
     void listsTheDevicesPorts()
     {
-        std::unique_ptr<MIDIComms> made(MIDICommsFactory::create());
+        std::unique_ptr<MIDIComms> made(MIDICommsFactory::create(RegisteredSink::make()));
         QVERIFY(dynamic_cast<RtMidiComms*>(made.get()));
         made.reset();
 
@@ -104,6 +105,10 @@ private slots:
         // The emulated device's two ports, on one client of its name.
         QVERIFY2(inputs.contains("QuavrintSYNC out"), qPrintable(QStringList(inputs.begin(), inputs.end()).join('|')));
         QVERIFY(outputs.contains("QuavrintSYNC in"));
+        // Behind the names shown, the back end's own: client and port.
+        QCOMPARE(service->inputPortRawName(int(inputs.indexOf("QuavrintSYNC out"))), QString("QuavrintSYNC:QuavrintSYNC out"));
+        QCOMPARE(service->outputPortRawName(int(outputs.indexOf("QuavrintSYNC in"))), QString("QuavrintSYNC:QuavrintSYNC in"));
+        QCOMPARE(service->inputPortRawName(int(inputs.size())), QString());
         QVERIFY(service->isDevicePresent());
         QVERIFY(service->canPollDevice());
         QVERIFY(!service->isInputOpen());
@@ -223,7 +228,7 @@ private slots:
     void emptyBufferIsLoggedNotDecoded()
     {
         TransferInManager decoder;
-        RtMidiComms service;
+        RtMidiComms service(RegisteredSink::make());
         LogCapture log;
         const std::uint8_t none[1] = {0};
         service.onSysExReceived(none, 0);
@@ -233,7 +238,7 @@ private slots:
     void brokenBufferIsReported()
     {
         TransferInManager decoder;
-        RtMidiComms service;
+        RtMidiComms service(RegisteredSink::make());
         LogCapture log;
         const std::uint8_t cut[3] = {0xF0, 0x00, 0x40};
         service.onSysExError(cut, 3);

@@ -72,9 +72,9 @@ private slots:
             });
 
         const MIDICommsFactory::Maker previous =
-            MIDICommsFactory::setMaker([&] { return new StorageComms(delivered); });
+            MIDICommsFactory::setMaker([&](const MIDISink&) { return new StorageComms(delivered); });
         for (int round = 0; round < 5000; ++round) {
-            MIDIComms* service = MIDICommsFactory::create();
+            MIDIComms* service = MIDICommsFactory::create(MIDISink());
             std::this_thread::sleep_for(std::chrono::microseconds(round % 7 * 10));
             delete service;
             QCOMPARE(MIDIComms::instance(), nullptr);

@@ -2,6 +2,7 @@
 
 #include "midi/PortName.h"
 #include "midi/RtMidiComms.h"
+#include "support/RegisteredSink.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -18,7 +19,7 @@ std::unique_ptr<RtMidiComms> until(int timeoutMs, const std::function<bool(RtMid
     for (;;) {
         // Through the factory's hand-over, as the window makes it.
         std::unique_ptr<RtMidiComms> made(
-            static_cast<RtMidiComms*>(MIDIComms::construct([] { return new RtMidiComms(); })));
+            static_cast<RtMidiComms*>(MIDIComms::construct([] { return new RtMidiComms(RegisteredSink::make()); })));
         if (ready(*made))
             return made;
         made.reset();

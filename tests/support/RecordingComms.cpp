@@ -27,9 +27,10 @@ void RecordingComms::Bus::setPresent(bool isPresent)
     present = isPresent;
 }
 
-std::function<MIDIComms*()> RecordingComms::maker(std::shared_ptr<Bus> bus)
+std::function<MIDIComms*(const MIDISink&)> RecordingComms::maker(std::shared_ptr<Bus> bus)
 {
-    return [bus] { return new RecordingComms(bus); };
+    // It receives nothing, and a send into it never fails.
+    return [bus](const MIDISink&) { return new RecordingComms(bus); };
 }
 
 RecordingComms::RecordingComms(std::shared_ptr<Bus> bus)

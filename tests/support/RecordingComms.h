@@ -43,7 +43,7 @@ public:
 
     explicit RecordingComms(std::shared_ptr<Bus> bus);
     // For MIDICommsFactory::setMaker: every service made records on `bus`.
-    static std::function<MIDIComms*()> maker(std::shared_ptr<Bus> bus);
+    static std::function<MIDIComms*(const MIDISink&)> maker(std::shared_ptr<Bus> bus);
     ~RecordingComms() override;
 
     void openInput(int port) override;
