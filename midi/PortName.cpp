@@ -26,7 +26,10 @@ Parts alsaParts(QString raw)
 }
 
 // "client:port"; a client of the same name as an earlier one is "client-01".
-// a2j bridges ALSA ports as "a2j:Client [20] (capture): Port".
+// The bridges show an ALSA client's ports as ports of their own: a2j as
+// "a2j:Client [20] (capture): Port", PipeWire as
+// "Midi-Bridge:Client:(capture_0) Port" or, in newer versions, with the ALSA
+// client's number: "Midi-Bridge:Client 20:(capture_0) Port".
 Parts jackParts(const QString& raw)
 {
     const int colon = raw.indexOf(QLatin1Char(':'));
@@ -34,10 +37,18 @@ Parts jackParts(const QString& raw)
         return {QString(), raw, raw};
     const QString client = raw.left(colon);
     const QString port = raw.mid(colon + 1);
+    const QRegularExpression* bridged = nullptr;
     if (client == QLatin1String("a2j")) {
-        static const QRegularExpression bridged(
+        static const QRegularExpression a2j(
             QStringLiteral("^(.*) \\[\\d+\\] \\((?:capture|playback)\\): (.*)$"));
-        const QRegularExpressionMatch match = bridged.match(port);
+        bridged = &a2j;
+    } else if (client == QLatin1String("Midi-Bridge")) {
+        static const QRegularExpression pipeWire(
+            QStringLiteral("^(.+?)(?: \\d+)?:\\((?:capture|playback)_\\d+\\) (.*)$"));
+        bridged = &pipeWire;
+    }
+    if (bridged) {
+        const QRegularExpressionMatch match = bridged->match(port);
         if (match.hasMatch())
             return {match.captured(1), match.captured(2), match.captured(1)};
     }

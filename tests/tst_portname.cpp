@@ -1,5 +1,6 @@
 // The names the menus show and the ports the device is found on, for the
-// names each back end gives (recorded from ALSA, JACK, a2j and WinMM).
+// names each back end gives (recorded from ALSA, JACK, a2j, PipeWire's JACK
+// and WinMM).
 #include "midi/PortName.h"
 
 #include <QTest>
@@ -54,6 +55,31 @@ private slots:
                                                    << 0u << "QuavrintSYNC MIDI 1" << true;
         QTest::newRow("JACK a2j through port") << jack << "a2j:Midi Through [14] (capture): Midi Through Port-0"
                                                << 0u << "Midi Through Port-0" << false;
+        QTest::newRow("PipeWire bridge of the USB device")
+            << jack << "Midi-Bridge:QuavrintSYNC:(capture_0) QuavrintSYNC MIDI 1" << 0u << "QuavrintSYNC MIDI 1"
+            << true;
+        QTest::newRow("PipeWire bridge, playback")
+            << jack << "Midi-Bridge:QuavrintSYNC:(playback_0) QuavrintSYNC MIDI 1" << 2u << "QuavrintSYNC MIDI 1"
+            << true;
+        QTest::newRow("PipeWire bridge with the client's number")
+            << jack << "Midi-Bridge:QuavrintSYNC 24:(capture_0) QuavrintSYNC MIDI 1" << 0u << "QuavrintSYNC MIDI 1"
+            << true;
+        QTest::newRow("PipeWire bridge, playback, other session")
+            << jack << "Midi-Bridge:QuavrintSYNC 28:(playback_0) QuavrintSYNC MIDI 1" << 1u << "QuavrintSYNC MIDI 1"
+            << true;
+        QTest::newRow("PipeWire bridge, second port of the device")
+            << jack << "Midi-Bridge:QuavrintSYNC 24:(capture_1) QuavrintSYNC MIDI 2" << 1u << "QuavrintSYNC MIDI 2"
+            << true;
+        QTest::newRow("PipeWire through port") << jack << "Midi-Bridge:Midi Through 14:(capture_0) Midi Through Port-0"
+                                               << 0u << "Midi Through Port-0" << false;
+        QTest::newRow("PipeWire port named apart from its client")
+            << jack << "Midi-Bridge:FLUID Synth (1234) 130:(playback_0) Synth input port (1234:0)" << 3u
+            << "FLUID Synth (1234):Synth input port (1234:0)" << false;
+        QTest::newRow("PipeWire longer device name")
+            << jack << "Midi-Bridge:QuavrintSYNC2 25:(capture_0) QuavrintSYNC2 MIDI 1" << 1u << "QuavrintSYNC2 MIDI 1"
+            << false;
+        QTest::newRow("PipeWire bridge's port of another form, as it is")
+            << jack << "Midi-Bridge:QuavrintSYNC MIDI 1" << 0u << "Midi-Bridge:QuavrintSYNC MIDI 1" << false;
         QTest::newRow("WinMM device") << RtMidi::WINDOWS_MM << "QuavrintSYNC 1" << 1u << "QuavrintSYNC" << true;
         QTest::newRow("WinMM name ending in another number") << RtMidi::WINDOWS_MM << "USB MIDI 2 0" << 0u
                                                              << "USB MIDI 2" << false;
@@ -81,6 +107,8 @@ private slots:
                                     "Midi Through Port-0"));
         QVERIFY(!PortName::belongsTo(RtMidi::LINUX_ALSA, "Midi Through:Midi Through Port-0 14:0", 0, "Midi"));
         QCOMPARE(PortName::device(RtMidi::UNIX_JACK, "QuavrintSYNC-01:QuavrintSYNC", 0), QString("QuavrintSYNC"));
+        QCOMPARE(PortName::device(RtMidi::UNIX_JACK, "Midi-Bridge:QuavrintSYNC 24:(capture_0) QuavrintSYNC MIDI 1", 0),
+                 QString("QuavrintSYNC"));
     }
 };
 
