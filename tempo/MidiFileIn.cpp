@@ -218,7 +218,8 @@ inline bool MidiFileIn::parseEvent(qint64& position, std::uint8_t& runningStatus
     } else if (first == 0xFF || first == 0xF0 || first == 0xF7) {
         // Meta event (status, type) or system exclusive (status): then the
         // length as a variable-length quantity and that many data bytes.
-        runningStatus = 0;
+        // The channel status in force stays: files from many programs go on
+        // under running status after a text or a system exclusive event.
         event.status = first;
         event.rest = ++at;
         if (first == 0xFF && at++ == end)
@@ -329,25 +330,50 @@ void MidiFileIn::resetTrack(unsigned track)
     mTickStates[int(track)] = state;
 }
 
-std::uint64_t MidiFileIn::trackEndTick(unsigned track) const
+MidiFileIn::Cursor::Cursor(const MidiFileIn& reader, unsigned track)
+    : mReader(reader)
 {
+    if (track < reader.mTrackCount) {
+        const Track& t = reader.mTracks[int(track)];
+        mFirstEvent = mPosition = t.firstEvent;
+        mLength = t.length;
+    }
+}
+
+bool MidiFileIn::Cursor::next(Event& event)
+{
+    if (mReadError || mPosition - mFirstEvent >= mLength)
+        return false;
+    if (!mReader.parseEvent(mPosition, mRunningStatus, event)) {
+        mReadError = true;
+        return false;
+    }
+    return true;
+}
+
+MidiFileIn::TrackScan MidiFileIn::scanTrack(unsigned track) const
+{
+    TrackScan scan;
     if (!mValid || track >= mTrackCount)
-        return 0;
-    const Track& t = mTracks[int(track)];
-    qint64 position = t.firstEvent;
-    std::uint8_t runningStatus = 0;
-    std::uint64_t tick = 0;
+        return scan;
+    Cursor cursor(*this, track);
     Event event;
-    while (position - t.firstEvent < t.length) {
-        if (!parseEvent(position, runningStatus, event)) {
-            QVN_LOG << "MidiFileIn: track" << track << "cannot be read past tick" << tick;
-            break;
-        }
-        tick += event.delta;
+    while (cursor.next(event)) {
+        scan.endTick += event.delta;
         if (event.isEndOfTrack())
             break;
+        scan.hasTempo = scan.hasTempo || event.isMeta(0x51);
+        scan.hasTimeSignature = scan.hasTimeSignature || event.isMeta(0x58);
     }
-    return tick;
+    scan.readError = cursor.readError();
+    if (scan.readError)
+        QVN_LOG << "MidiFileIn: track" << track << "cannot be read past tick" << scan.endTick;
+    return scan;
+}
+
+std::uint64_t MidiFileIn::trackEndTick(unsigned track) const
+{
+    return scanTrack(track).endTick;
 }
 
 QString MidiFileIn::errorString() const

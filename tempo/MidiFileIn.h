@@ -69,8 +69,39 @@ public:
     // Back to the track's first event.
     void resetTrack(unsigned track);
 
-    // The tick at which `track` ends: its first end-of-track event, or its
-    // last readable event when it has none. Leaves the track's state alone.
+    // Walks one track from its first event on its own: the track's read
+    // position and the reader's failure stay as they are, so a track can be
+    // walked again, and another track read before it does not fail it.
+    class Cursor
+    {
+    public:
+        Cursor(const MidiFileIn& reader, unsigned track);
+        // The next event; false when the track's bytes are used up or the
+        // rest cannot be read (readError() then tells which).
+        bool next(Event& event);
+        bool readError() const { return mReadError; }
+
+    private:
+        const MidiFileIn& mReader;
+        qint64 mFirstEvent = 0;
+        qint64 mLength = 0;
+        qint64 mPosition = 0;
+        std::uint8_t mRunningStatus = 0;
+        bool mReadError = false;
+    };
+
+    // What walking a track through finds.
+    struct TrackScan
+    {
+        // Its first end-of-track event, or its last readable event when it has none.
+        std::uint64_t endTick = 0;
+        bool readError = false;     // the walk stopped at bytes it could not read
+        bool hasTempo = false;      // it holds a tempo event
+        bool hasTimeSignature = false;
+    };
+    // Leaves the track's state alone; logs where a read error stops it.
+    TrackScan scanTrack(unsigned track) const;
+    // scanTrack(track).endTick
     std::uint64_t trackEndTick(unsigned track) const;
 
 private:

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 
 // One kept event of track 0: tempo, time signature or end of track, with the
 // ticks since the previous kept event (for the first, since the track's
@@ -55,14 +57,49 @@ struct TimeBase
 };
 TimeBase timeBaseOf(const MidiFileIn& reader);
 
+// What a conversion tells beyond its map.
+struct Report
+{
+    // Why the map may not be the song's as the file means it, for the user.
+    QStringList warnings;
+    // The ticks after the map's last whole bar, which the map leaves out, and
+    // the length of the bar they begin (0 when the bar has no length).
+    std::uint64_t leftOverTicks = 0;
+    std::uint64_t barTicks = 0;
+    // That bar as an item of one bar: the time signature and tempo in force
+    // at the end.
+    TempoMapItem unfinishedItem = 0;
+
+    // The part of a bar left out at the end, as a fraction of that bar: 0
+    // when the map ends on a bar line.
+    double unfinishedBar() const;
+    // The same to 3 decimals: above 0 when anything is left out, below 1.
+    QString unfinishedBarText() const;
+};
+
+// Track 0's kept events one at a time, in order: a tempo, time-signature or
+// end-of-track event as a record whose delta is the ticks since the previous.
+typedef std::function<void(const TempoEventRecord&)> RecordSink;
+
+// Reads track 0 of `reader` and converts it while reading, keeping no list of
+// its events (with the debug log on, the track is read once more before, so
+// that the log has the lines of collectTempoEvents and convertToTempoMap in
+// their order). `seen`, when set, is handed each record as it is converted.
+// False, with the map untouched, when the reader is not valid or track 0
+// keeps no event.
+bool convert(const MidiFileIn& reader, TempoMap& map, Report* report = nullptr, const RecordSink& seen = RecordSink());
+
 // Replaces `events` with track 0's kept events; false when the file is not
-// valid (events untouched) or keeps no event (events emptied).
-bool collectTempoEvents(MidiFileIn& reader, TempoEvents& events);
+// valid (events untouched) or keeps no event (events emptied). The track's
+// end is its end-of-track event, or an end of track where its events stop
+// (their chunk used up, or bytes that cannot be read); in a format-1 file it
+// moves to the latest end of any track.
+bool collectTempoEvents(const MidiFileIn& reader, TempoEvents& events);
 bool collectTempoEvents(const QString& path, TempoEvents& events);
 
 // Replaces `map` with the runs of whole bars of `events`, then writes the map
 // to the debug log. The path's file gives the tick rate.
-void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap& map);
+void convertToTempoMap(const TimeBase& base, const TempoEvents& events, TempoMap& map, Report* report = nullptr);
 void convertToTempoMap(const QString& path, const TempoEvents& events, TempoMap& map);
 
 // Appends `repeats` bars as items of at most 255 bars each.
@@ -77,7 +114,12 @@ std::uint16_t tempoValue(std::uint32_t microseconds);
 // when the file is not valid or keeps no event, with why: the reader's
 // failure, or None and noTempoMapReason() for a valid file that keeps none.
 bool mapFromFile(const QString& path, TempoMap& map, MidiFileIn::Failure* failure = nullptr,
-                 QString* reason = nullptr);
+                 QString* reason = nullptr, Report* report = nullptr);
+
+// Counts the bar that `report` finds unfinished as a whole one: one bar more
+// in the last run when it has the bar's time signature and tempo and room
+// for it, otherwise a run of one bar after it. Nothing when no bar is left over.
+void countUnfinishedBar(TempoMap& map, const Report& report);
 
 // Why a valid MIDI file gives no tempo map, for messages.
 QString noTempoMapReason();

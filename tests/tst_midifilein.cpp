@@ -123,8 +123,13 @@ private slots:
                                           << QStringList{"0:FF 01 81 00 " + QByteArray(128, 'a').toHex(' ').toUpper()};
         QTest::newRow("events after the end of track")
             << hex("00 FF 2F 00 05 90 3C 64") << QStringList{"0:FF 2F 00", "5:90 3C 64"};
-        QTest::newRow("meta event ends running status")
+        QTest::newRow("status after a meta event")
             << hex("00 90 3C 64 00 FF 06 01 41 00 C0 05") << QStringList{"0:90 3C 64", "0:FF 06 01 41", "0:C0 05"};
+        QTest::newRow("running status after a meta event")
+            << hex("00 90 3C 64 81 70 FF 01 00 00 3D 64") << QStringList{"0:90 3C 64", "240:FF 01 00", "0:90 3D 64"};
+        QTest::newRow("running status after sysex")
+            << hex("00 C1 05 00 F0 01 F7 00 06 00 F7 01 F8 02 07")
+            << QStringList{"0:C1 05", "0:F0 01 F7", "0:C1 06", "0:F7 01 F8", "2:C1 07"};
     }
     void events()
     {

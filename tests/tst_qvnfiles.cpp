@@ -154,8 +154,8 @@ private slots:
                                      << kNoTempoMap + ": It is not a Standard MIDI File";
         QTest::newRow("a header that lies about its length")
             << "cut.mid" << midiFile(endOfTrack(0)).left(20) << kNoTempoMap + ": It is a damaged MIDI file";
-        QTest::newRow("a track of notes without an end")
-            << "notes.mid" << midiFile(noteOn(0, 60) + noteOn(10, 60))
+        QTest::newRow("an empty first track")
+            << "empty.mid" << midiFile(QByteArray())
             << kNoTempoMap + ": The MIDI file holds no tempo map: its first track has no tempo, time-signature or "
                              "end-of-track event";
         QTest::newRow("a backup file is no MIDI file")

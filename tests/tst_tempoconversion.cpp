@@ -21,13 +21,27 @@ QString itemsHex(const TempoMap& map)
     return QString::fromLatin1(TempoMapItems::toByteArray(map).toHex(' ').toUpper());
 }
 
-TempoMap mapOf(const QByteArray& midi)
+// The map as the row's two steps make it.
+TempoMap twoStepMapOf(const QByteArray& midi)
 {
     MidiFileIn reader(midi, "test.mid");
     TempoEvents events;
     TempoMap map;
     if (TempoConversion::collectTempoEvents(reader, events))
         TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, map);
+    return map;
+}
+
+// The same, and the conversion while reading must give it too.
+TempoMap mapOf(const QByteArray& midi)
+{
+    const TempoMap map = twoStepMapOf(midi);
+    MidiFileIn reader(midi, "test.mid");
+    TempoMap streamed;
+    if (TempoConversion::convert(reader, streamed) != !map.isEmpty() || streamed != map) {
+        qWarning("the conversion while reading gives another map");
+        return TempoMap{0};
+    }
     return map;
 }
 
@@ -125,6 +139,137 @@ private slots:
         QCOMPARE(itemsHex(mapOf(midi)), items);
     }
 
+    // What the map leaves out and why: the reader's mends, the warnings and
+    // the unfinished last bar.
+    void report_data()
+    {
+        QTest::addColumn<QByteArray>("midi");
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QString>("unfinishedBar");
+
+        // A note-on's data under running status after a text event (delta
+        // 240) or a system exclusive event.
+        const QByteArray afterText = noteOn(0, 60) + hex("81 70 FF 01 00") + hex("00 3D 64");
+        const QByteArray afterSysEx = noteOn(0, 60) + hex("00 F0 03 7E 7F F7") + hex("00 3D 64");
+        QTest::newRow("running status after a meta event")
+            << file(0, 480, {tempo(0, 500000) + afterText + endOfTrack(8 * 1920 - 240)}) << "42 08 E0 2E"
+            << QStringList() << "0";
+        QTest::newRow("running status after sysex")
+            << file(0, 480, {tempo(0, 500000) + afterSysEx + endOfTrack(8 * 1920)}) << "42 08 E0 2E"
+            << QStringList() << "0";
+        QTest::newRow("format 1, running status after a meta event in track 0")
+            << file(1, 480, {tempo(0, 600000) + afterText + tempo(1680, 500000) + endOfTrack(7 * 1920),
+                             noteOn(0, 60) + endOfTrack(4 * 1920)})
+            << "42 01 10 27 42 07 E0 2E" << QStringList() << "0";
+
+        QTest::newRow("no end of track") << file(0, 480, {tempo(0, 500000) + noteOn(39 * 1920, 60)})
+                                         << "42 27 E0 2E" << QStringList() << "0";
+        QTest::newRow("no end of track, a part bar")
+            << file(0, 480, {timeSignature(0, 3, 2) + noteOn(5 * 1440 + 480, 60)}) << "32 05 E0 2E" << QStringList()
+            << "0.333";
+
+        // The file ends inside the end-of-track event, after a note at tick
+        // 16320, half way through bar 9.
+        const QByteArray cut = file(0, 480, {tempo(0, 500000) + noteOn(16320, 60) + endOfTrack(960)}).chopped(2);
+        QTest::newRow("truncated track 0")
+            << cut << "42 08 E0 2E"
+            << QStringList{"The first track cannot be read past tick 16320 (bar 9): the map ends there"} << "0.500";
+        QTest::newRow("format 1, a read error in track 0")
+            << file(1, 480, {tempo(0, 600000) + noteOn(1920, 60) + hex("00 F4"), endOfTrack(3 * 1920)})
+            << "42 03 10 27"
+            << QStringList{"The first track cannot be read past tick 1920 (bar 2): the map keeps the tempo and "
+                           "time signature in force there to the end of the song"}
+            << "0";
+        QTest::newRow("read error in bar 1 of 3/4")
+            << file(0, 480, {timeSignature(0, 3, 2) + noteOn(100, 60) + hex("00 F4")}) << "32 00 E0 2E"
+            << QStringList{"The first track cannot be read past tick 100 (bar 1): the map ends there"} << "0.069";
+
+        // 100 BPM and 3/8 kept in the second track only: 8 bars of 3/8 are
+        // 3 bars of 4/4 at 120 BPM.
+        QTest::newRow("tempo and time signature outside track 0")
+            << file(1, 480, {hex("00 FF 03 05 54 65 6D 70 6F") + endOfTrack(0),
+                             tempo(0, 600000) + timeSignature(0, 3, 3) + noteOn(0, 60) + endOfTrack(8 * 720)})
+            << "42 03 E0 2E"
+            << QStringList{"The tempo is only in track 2, not in the first track: the map keeps 120 BPM",
+                           "The time signature is only in track 2, not in the first track: the map keeps 4/4"}
+            << "0";
+        QTest::newRow("time signature outside track 0")
+            << file(1, 480, {tempo(0, 500000) + endOfTrack(0), endOfTrack(0), timeSignature(0, 3, 2) + endOfTrack(1920)})
+            << "42 01 E0 2E"
+            << QStringList{"The time signature is only in track 3, not in the first track: the map keeps 4/4"}
+            << "0";
+        QTest::newRow("tempo in both") << file(1, 480, {tempo(0, 500000) + endOfTrack(0), tempo(0, 600000) + endOfTrack(1920)})
+                                       << "42 01 E0 2E" << QStringList() << "0";
+
+        // A 76-bar song whose end of track lies 30 ticks before the last bar line.
+        QTest::newRow("unfinished last bar") << file(0, 480, {tempo(0, 500000) + endOfTrack(76 * 1920 - 30)})
+                                             << "42 4B E0 2E" << QStringList() << "0.984";
+        QTest::newRow("shorter than a bar") << file(0, 480, {endOfTrack(1000)}) << "42 00 E0 2E" << QStringList()
+                                            << "0.521";
+        QTest::newRow("a tick short of a bar line")
+            << file(0, 480, {endOfTrack(1919)}) << "42 00 E0 2E" << QStringList() << "0.999";
+        QTest::newRow("a tick past a bar line")
+            << file(0, 480, {endOfTrack(1921)}) << "42 01 E0 2E" << QStringList() << "0.001";
+        QTest::newRow("bar without length") << file(0, 480, {timeSignature(0, 0, 2) + endOfTrack(100)})
+                                            << "02 00 E0 2E" << QStringList() << "0";
+    }
+    void report()
+    {
+        QFETCH(QByteArray, midi);
+        QFETCH(QString, items);
+        QFETCH(QStringList, warnings);
+        QFETCH(QString, unfinishedBar);
+        MidiFileIn reader(midi, "test.mid");
+        TempoMap map;
+        TempoConversion::Report report;
+        QVERIFY(TempoConversion::convert(reader, map, &report));
+        QCOMPARE(itemsHex(map), items);
+        QCOMPARE(report.warnings, warnings);
+        QCOMPARE(report.unfinishedBarText(), unfinishedBar);
+        QCOMPARE(itemsHex(mapOf(midi)), items);
+    }
+
+    // The unfinished bar counted as a whole one: in the last run when it
+    // can be, otherwise a run of its own.
+    void countUnfinishedBar_data()
+    {
+        QTest::addColumn<QByteArray>("midi");
+        QTest::addColumn<QString>("items");
+        QTest::newRow("into the last run") << file(0, 480, {tempo(0, 500000) + endOfTrack(76 * 1920 - 30)})
+                                           << "42 4C E0 2E";
+        QTest::newRow("after a full run") << file(0, 480, {tempo(0, 500000) + endOfTrack(255 * 1920 + 10)})
+                                          << "42 FF E0 2E 42 01 E0 2E";
+        QTest::newRow("at the tempo in force at the end")
+            << file(0, 480, {tempo(0, 500000) + tempo(1920, 600000) + endOfTrack(100)}) << "42 01 E0 2E 42 01 10 27";
+        QTest::newRow("the fallback item") << file(0, 480, {timeSignature(0, 3, 3) + endOfTrack(100)}) << "33 01 E0 2E";
+        QTest::newRow("nothing left over") << file(0, 480, {endOfTrack(1920)}) << "42 01 E0 2E";
+    }
+    void countUnfinishedBar()
+    {
+        QFETCH(QByteArray, midi);
+        QFETCH(QString, items);
+        MidiFileIn reader(midi, "test.mid");
+        TempoMap map;
+        TempoConversion::Report report;
+        QVERIFY(TempoConversion::convert(reader, map, &report));
+        TempoConversion::countUnfinishedBar(map, report);
+        QCOMPARE(itemsHex(map), items);
+    }
+
+    // The conversion while reading writes the same log as the two steps.
+    void logWhileReading()
+    {
+        QFile golden(QString::fromLocal8Bit(qgetenv("QVN_TEST_DATA")) + "/conversion/worked-example.log");
+        QVERIFY(golden.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList expected = QString::fromUtf8(golden.readAll()).split('\n', Qt::SkipEmptyParts);
+        LogCapture log;
+        MidiFileIn reader(workedExample(), "test.mid");
+        TempoMap map;
+        QVERIFY(TempoConversion::convert(reader, map));
+        QCOMPARE(log.lines(), expected);
+    }
+
     void manyBars()
     {
         const TempoMap map = mapOf(file(0, 480, {tempo(0, 500000) + endOfTrack(70000 * 1920)}));
@@ -143,7 +288,7 @@ private slots:
         QByteArray track;
         for (int i = 0; i < 5; ++i)
             track += tempo(0x0FFFFFFF, 500000);
-        const TempoMap map = mapOf(file(0, 1, {track + endOfTrack(0x0FFFFFFF)}));
+        const TempoMap map = twoStepMapOf(file(0, 1, {track + endOfTrack(0x0FFFFFFF)}));
         QCOMPARE(map.size(), TempoConversion::kMaxItems);
         QCOMPARE(log.count("tempo map longer than 65536 items: the rest is dropped"), 1);
     }
@@ -178,7 +323,7 @@ private slots:
         MidiFileIn notMidi(QByteArray("MThd"), "test.mid");
         QVERIFY(!TempoConversion::collectTempoEvents(notMidi, events));
         QCOMPARE(events.size(), 1);
-        MidiFileIn noEvents(file(0, 480, {noteOn(0, 60)}), "test.mid");
+        MidiFileIn noEvents(file(0, 480, {QByteArray()}), "test.mid");
         QVERIFY(!TempoConversion::collectTempoEvents(noEvents, events));
         QVERIFY(events.isEmpty());
     }
@@ -228,7 +373,7 @@ private slots:
         QVERIFY(golden.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList expected = QString::fromUtf8(golden.readAll()).split('\n', Qt::SkipEmptyParts);
         LogCapture log;
-        mapOf(workedExample());
+        twoStepMapOf(workedExample());
         QCOMPARE(log.lines(), expected);
     }
 

@@ -236,8 +236,8 @@ private slots:
             << TempoFiles::image(TempoFiles::nineSlots({{0, TempoFiles::record(TempoFiles::fullItems(1), "x")}}))
             << "It is not a Standard MIDI File";
         QTest::newRow("MIDI without a tempo map")
-            << "notes.mid"
-            << MidiBytes::file(0, 480, {MidiBytes::noteOn(0, 60) + MidiBytes::noteOn(10, 62)})
+            << "empty.mid"
+            << MidiBytes::file(0, 480, {QByteArray()})
             << "The MIDI file holds no tempo map: its first track has no tempo, time-signature or end-of-track event";
         QTest::newRow("a FIFO") << "fifo.mid" << QByteArray() << "Not a regular file but a named pipe (FIFO)";
         QTest::newRow("a FIFO named as a backup") << "fifo.qvn" << QByteArray()
