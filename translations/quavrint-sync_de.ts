@@ -269,6 +269,45 @@ Version des Desktop-Laders : %3</translation>
         <source>The MIDI file holds no tempo map: its first track has no tempo, time-signature or end-of-track event</source>
         <translation>Die MIDI-Datei enthält keine Tempo-Map: ihre erste Spur hat kein Tempo-, Taktart- oder Spurende-Ereignis</translation>
     </message>
+    <message>
+        <source>The first track cannot be read past tick %1 (bar %2): the map keeps the tempo and time signature in force there to the end of the song</source>
+        <translation>Die erste Spur ist ab Tick %1 (Takt %2) nicht lesbar: Die Tempo-Map behält das dort geltende Tempo und die Taktart bis zum Ende des Songs</translation>
+    </message>
+    <message>
+        <source>The first track cannot be read past tick %1 (bar %2): the map ends there</source>
+        <translation>Die erste Spur ist ab Tick %1 (Takt %2) nicht lesbar: Die Tempo-Map endet dort</translation>
+    </message>
+    <message>
+        <source>The tempo is only in track %1, not in the first track: the map keeps 120 BPM</source>
+        <translation>Das Tempo steht nur in Spur %1, nicht in der ersten Spur: Die Tempo-Map bleibt bei 120 BPM</translation>
+    </message>
+    <message>
+        <source>The time signature is only in track %1, not in the first track: the map keeps 4/4</source>
+        <translation>Die Taktart steht nur in Spur %1, nicht in der ersten Spur: Die Tempo-Map bleibt im 4/4-Takt</translation>
+    </message>
+</context>
+<context>
+    <name>TempoMapExport</name>
+    <message>
+        <source>The slot holds no tempo map</source>
+        <translation>Der Slot enthält keine Tempo-Map</translation>
+    </message>
+    <message>
+        <source>Run %1 has tempo 0, which a MIDI file cannot hold</source>
+        <translation>Abschnitt %1 hat das Tempo 0, das eine MIDI-Datei nicht aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>Run %1 has a tempo of %2 BPM, slower than a MIDI file holds (%3 BPM)</source>
+        <translation>Abschnitt %1 hat ein Tempo von %2 BPM, langsamer als eine MIDI-Datei aufnehmen kann (%3 BPM)</translation>
+    </message>
+    <message>
+        <source>Run %1 has a time signature of 0 beats, a bar without length</source>
+        <translation>Abschnitt %1 hat eine Taktart mit 0 Schlägen, einen Takt ohne Länge</translation>
+    </message>
+    <message>
+        <source>Run %1 has no bars</source>
+        <translation>Abschnitt %1 hat keine Takte</translation>
+    </message>
 </context>
 <context>
     <name>TempoMapStore</name>
