@@ -108,7 +108,8 @@ private slots:
         const QvnRun run = QvnProcess::run({"convert", path, "--json"});
         QCOMPARE(run.exitCode, 0);
         const QString expected = QStringLiteral(
-            "{\"file\": \"%1\", \"name\": \"Opener\", \"bars\": 16, \"seconds\": 35.200, \"items\": ["
+            "{\"file\": \"%1\", \"name\": \"Opener\", \"bars\": 16, \"seconds\": 35.200, "
+            "\"unfinishedBar\": 0, \"warnings\": [], \"items\": ["
             "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 12000, "
             "\"bytes\": \"4208e02e\"}, "
             "{\"numerator\": 4, \"denominatorExponent\": 2, \"repeats\": 8, \"tempo\": 10000, "

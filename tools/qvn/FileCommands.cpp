@@ -9,6 +9,9 @@
 #include "TempoMapText.h"
 
 #include "firmware/FirmwareImage.h"
+#include "tempo/MidiFileIn.h"
+#include "tempo/TempoMapDuration.h"
+#include "tempo/TempoMapExport.h"
 #include "tempo/TempoMapStore.h"
 #include "transfer/TransferOutManager.h"
 
@@ -55,10 +58,11 @@ int convert(const QStringList& arguments)
     if (result != SlotSource::Result::Loaded)
         return fileError(path, SlotSource::message(result, reason));
 
+    TempoMapOutput::writeWarnings(path, content.report);
     if (parser.json()) {
         StoredSlot named;
         named.name = content.name;
-        TempoMapOutput::writeJson(path, named.nameText(), content.items);
+        TempoMapOutput::writeJson(path, named.nameText(), content.items, content.report);
     } else {
         TempoMapOutput::writeLines(content.items);
     }
@@ -140,6 +144,7 @@ int pack(const QStringList& arguments)
         const SlotSource::Result result = SlotSource::fromFile(path, content, reason);
         if (result != SlotSource::Result::Loaded)
             return fileError(path, SlotSource::message(result, reason));
+        TempoMapOutput::writeWarnings(path, content.report);
         records[slot - 1].items = content.items;
         records[slot - 1].name = content.name;
         filled[slot - 1] = true;
@@ -181,6 +186,78 @@ int pack(const QStringList& arguments)
                              .arg(bytes)
                              .arg(DeviceFacts::kTempoMapCapacity)
                              .arg(bytes * 100 / DeviceFacts::kTempoMapCapacity));
+    return ExitSuccess;
+}
+
+int exportMidi(const QStringList& arguments)
+{
+    CommandParser parser(
+        QStringLiteral("export"), QStringLiteral("SOURCE -o OUT.mid [--slot N] [--click]"),
+        QStringLiteral("Writes a tempo map as a Standard MIDI File whose 'qvn convert' gives the same runs:\n"
+                       "a time signature and a tempo event where each run begins, the end of track at the\n"
+                       "end of the last bar, the slot's name as the track's name. SOURCE is a MIDI file\n"
+                       "(its tempo map) or a backup file (.qvn: slot N, by default its first non-empty\n"
+                       "slot). A map with a run at tempo 0 is refused."));
+    parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                        QStringLiteral("The MIDI file to write."), QStringLiteral("OUT.mid")));
+    parser.addOption(QCommandLineOption(QStringLiteral("slot"),
+                                        QStringLiteral("The slot of a backup file to write, 1 to 9."),
+                                        QStringLiteral("N")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("click"),
+        QStringLiteral("Add a click track: each beat on the percussion channel, each bar's first accented.")));
+    if (!parser.parse(arguments, 1, QStringLiteral("MIDI or backup file")))
+        return parser.exitStatus();
+    const QString output = parser.value(QStringLiteral("output"));
+    if (output.isEmpty())
+        return parser.usageError(QStringLiteral("give the MIDI file to write with -o OUT.mid"));
+    int slot = 0;
+    if (parser.isSet(QStringLiteral("slot"))) {
+        slot = slotNumber(parser.value(QStringLiteral("slot")));
+        if (slot == 0)
+            return parser.usageError(
+                QStringLiteral("--slot '%1' is not a slot 1 to 9").arg(parser.value(QStringLiteral("slot"))));
+    }
+
+    const QString path = parser.file();
+    const QString problem = SlotSource::accessProblem(path);
+    if (!problem.isEmpty())
+        return fileError(path, problem);
+    SlotSource::Content content;
+    if (slot == 0) {
+        QString reason;
+        const SlotSource::Result result = SlotSource::fromFile(path, content, reason);
+        if (result != SlotSource::Result::Loaded)
+            return fileError(path, SlotSource::message(result, reason));
+    } else {
+        if (probeMidiFile(path))
+            return parser.usageError(QStringLiteral("--slot picks a slot of a backup file; a MIDI file has one map"));
+        TempoMapStore store;
+        const QString notLoaded = SlotSource::loadBackup(path, store);
+        if (!notLoaded.isEmpty())
+            return fileError(path, notLoaded);
+        const StoredSlot stored = store.storedSlots().value(slot - 1);
+        if (stored.items.isEmpty())
+            return fileError(path, QStringLiteral("Slot %1 holds no tempo map").arg(slot));
+        content.items = stored.items;
+        content.name = TempoMapStore::nameField(stored.nameText());
+    }
+    TempoMapOutput::writeWarnings(path, content.report);
+
+    const QString refused = TempoMapExport::problem(content.items);
+    if (!refused.isEmpty())
+        return fileError(path, refused);
+    const bool click = parser.isSet(QStringLiteral("click"));
+    QString reason;
+    if (!TempoMapExport::save(content.items, content.name, click, output, &reason))
+        return fileError(output, QStringLiteral("The MIDI file cannot be written: %1").arg(reason));
+    const TempoMapDuration duration(content.items);
+    Console::err(output, QStringLiteral("%1 %2 in %3 %4%5")
+                             .arg(duration.bars())
+                             .arg(duration.bars() == 1 ? QStringLiteral("bar") : QStringLiteral("bars"))
+                             .arg(duration.runs())
+                             .arg(duration.runs() == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                             .arg(click ? QStringLiteral(", with a click track") : QString()));
     return ExitSuccess;
 }
 

@@ -9,6 +9,8 @@ namespace FileCommands {
 int convert(const QStringList& arguments);
 int show(const QStringList& arguments);
 int pack(const QStringList& arguments);
+// `export`, a keyword in C++.
+int exportMidi(const QStringList& arguments);
 int checkFirmware(const QStringList& arguments);
 
 } // namespace FileCommands

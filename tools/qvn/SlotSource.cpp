@@ -19,7 +19,7 @@ QByteArray nameOf(const QString& path)
 Result fromMidiFile(const QString& path, Content& content, QString& reason)
 {
     TempoMap map;
-    if (!TempoConversion::mapFromFile(path, map, nullptr, &reason))
+    if (!TempoConversion::mapFromFile(path, map, nullptr, &reason, &content.report))
         return Result::NoTempoMap;
     content.items = map;
     content.name = nameOf(path);

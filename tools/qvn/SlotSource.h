@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TempoMapItem.h"
+#include "tempo/TempoConversion.h"
 #include "tempo/TempoMapStore.h"
 
 #include <QByteArray>
@@ -16,6 +17,8 @@ struct Content
 {
     TempoMap items;
     QByteArray name; // the 16-byte name field (a stored name up to its first NUL, as a row shows it)
+    // What the conversion of a MIDI file tells beyond the map (nothing for a backup).
+    TempoConversion::Report report;
 };
 
 enum class Result {

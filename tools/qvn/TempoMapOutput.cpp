@@ -129,9 +129,13 @@ void writeLines(const TempoMap& map)
     out.flush();
 }
 
-void writeJson(const QString& file, const QString& name, const TempoMap& map)
+void writeJson(const QString& file, const QString& name, const TempoMap& map,
+               const TempoConversion::Report& report)
 {
     const TempoMapDuration duration(map);
+    QStringList warnings;
+    for (const QString& warning : report.warnings)
+        warnings << Json::string(warning);
     // The members before the items as Json::object writes them, the object
     // left open for the items.
     const QString head = Json::object({
@@ -139,6 +143,8 @@ void writeJson(const QString& file, const QString& name, const TempoMap& map)
         {QStringLiteral("name"), Json::string(name)},
         {QStringLiteral("bars"), Json::number(duration.bars())},
         {QStringLiteral("seconds"), secondsJson(duration.seconds())},
+        {QStringLiteral("unfinishedBar"), report.unfinishedBarText()},
+        {QStringLiteral("warnings"), Json::array(warnings)},
     });
     Blocks out;
     out.buffer().append(head.left(head.size() - 1).toUtf8()).append(", \"items\": [");
@@ -150,6 +156,12 @@ void writeJson(const QString& file, const QString& name, const TempoMap& map)
     }
     out.buffer().append("]}\n");
     out.flush();
+}
+
+void writeWarnings(const QString& file, const TempoConversion::Report& report)
+{
+    for (const QString& warning : report.warnings)
+        Console::err(QStringLiteral("warning: ") + file, warning);
 }
 
 } // namespace TempoMapOutput

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TempoMapItem.h"
+#include "tempo/TempoConversion.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +26,11 @@ QString secondsJson(std::optional<double> seconds);
 
 // A line per run, then the end line.
 void writeLines(const TempoMap& map);
-// {"file": ..., "name": ..., "bars": 16, "seconds": 30.000, "items": [...]}
-void writeJson(const QString& file, const QString& name, const TempoMap& map);
+// {"file": ..., "name": ..., "bars": 16, "seconds": 30.000, "unfinishedBar": 0.250,
+// "warnings": [...], "items": [...]}
+void writeJson(const QString& file, const QString& name, const TempoMap& map,
+               const TempoConversion::Report& report);
+// The report's warnings on stderr, a line each: "warning: FILE: TEXT".
+void writeWarnings(const QString& file, const TempoConversion::Report& report);
 
 } // namespace TempoMapOutput

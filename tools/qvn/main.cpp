@@ -27,6 +27,7 @@ const QVector<Command>& commands()
         {"convert", "the tempo map of a MIDI file, as a slot would take it", FileCommands::convert},
         {"show", "the version and the nine slots of a backup file", FileCommands::show},
         {"pack", "build a backup file from MIDI files", FileCommands::pack},
+        {"export", "write a tempo map as a MIDI file", FileCommands::exportMidi},
         {"check-firmware", "check a firmware image as the utility does", FileCommands::checkFirmware},
         {"ports", "the MIDI ports, the device's marked", DeviceCommands::ports},
         {"info", "the device's mode, versions and tempo maps", DeviceCommands::info},

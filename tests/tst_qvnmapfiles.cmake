@@ -1,0 +1,2 @@
+# Runs the tool itself.
+add_dependencies(tst_qvnmapfiles qvn)
