@@ -99,6 +99,10 @@ private slots:
         QTest::newRow("no files for --timeout") << "qvn info --timeout " << QStringList();
         QTest::newRow("slots of pack") << "qvn pack 1" << QStringList{"1="};
         QTest::newRow("the file of a slot") << "qvn pack 3=" << QStringList{"B.MID", "a.mid", "c.qvn", "sub/"};
+        QTest::newRow("the source of export") << "qvn export " << QStringList{"B.MID", "a.mid", "c.qvn", "sub/"};
+        QTest::newRow("the MIDI file export writes") << "qvn export c.qvn -o " << QStringList{"B.MID", "a.mid", "sub/"};
+        QTest::newRow("a slot for --slot") << "qvn export c.qvn --slot "
+                                           << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
     }
 
     void completion()
