@@ -1,6 +1,7 @@
 // Reads one MIDI file and converts its tempo map the way a slot row does
-// (one read: is it a MIDI file, its kept events, the map), then prints what it found
-// in the format of the packaged readers it is timed against:
+// (one read: is it a MIDI file, its map converted while track 0 is read, no
+// list of its events kept), then prints what it found in the format of the
+// packaged readers it is timed against:
 //   tracks=N events=N tempo=N timesig=N eot=N csum=N items=N bars=N
 // with events = the kept events and csum = the sum over them of tick + tempo,
 // tick × numerator and tick (tempo, time signature, end of track).
@@ -20,15 +21,36 @@
 
 namespace {
 
-// One read of the file: its check, its kept events and its tick rate.
-bool convertAsTheRowDoes(const QString& path, TempoEvents& events, TempoMap& map, unsigned& tracks)
+// What the kept events add up to, counted as the conversion hands them over.
+struct Tally
 {
-    MidiFileIn reader(path);
+    unsigned long long events = 0, tick = 0, checksum = 0, tempo = 0, timeSignatures = 0, ends = 0;
+
+    void add(const TempoEventRecord& record)
+    {
+        ++events;
+        tick += record.delta;
+        if (record.isTempo()) {
+            ++tempo;
+            checksum += tick + record.microseconds();
+        } else if (record.isTimeSignature()) {
+            ++timeSignatures;
+            checksum += tick * record.bytes[3];
+        } else if (record.isEndOfTrack()) {
+            ++ends;
+            checksum += tick;
+        }
+    }
+};
+
+// One read of the file: its check and its map.
+bool convertAsTheRowDoes(const QString& path, TempoMap& map, Tally& tally, unsigned& tracks)
+{
+    const MidiFileIn reader(path);
     tracks = reader.trackCount();
-    if (!reader.isValid() || !TempoConversion::collectTempoEvents(reader, events))
-        return false;
-    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, map);
-    return true;
+    tally = Tally();
+    return TempoConversion::convert(reader, map, nullptr,
+                                    [&tally](const TempoEventRecord& record) { tally.add(record); });
 }
 
 } // namespace
@@ -47,14 +69,14 @@ int main(int argc, char** argv)
     }
     const QString path = QString::fromLocal8Bit(argv[arg]);
 
-    TempoEvents events;
     TempoMap map;
+    Tally tally;
     unsigned tracks = 0;
     qint64 fastest = -1;
     for (int run = 0; run < (repeat > 0 ? repeat : 1); ++run) {
         QElapsedTimer timer;
         timer.start();
-        if (!convertAsTheRowDoes(path, events, map, tracks)) {
+        if (!convertAsTheRowDoes(path, map, tally, tracks)) {
             std::fprintf(stderr, "qvn-tempo-bench: %s holds no tempo map\n", argv[arg]);
             return 1;
         }
@@ -63,26 +85,11 @@ int main(int argc, char** argv)
             fastest = elapsed;
     }
 
-    unsigned long long tick = 0, checksum = 0, tempo = 0, timeSignatures = 0, ends = 0;
-    for (const TempoEventRecord& record : events) {
-        tick += record.delta;
-        if (record.isTempo()) {
-            ++tempo;
-            checksum += tick + record.microseconds();
-        } else if (record.isTimeSignature()) {
-            ++timeSignatures;
-            checksum += tick * record.bytes[3];
-        } else if (record.isEndOfTrack()) {
-            ++ends;
-            checksum += tick;
-        }
-    }
     unsigned long long bars = 0;
     for (TempoMapItem item : map)
         bars += TempoMapItems::repeats(item);
-    std::printf("tracks=%u events=%d tempo=%llu timesig=%llu eot=%llu csum=%llu items=%d bars=%llu\n",
-                tracks, int(events.size()), tempo, timeSignatures, ends, checksum,
-                int(map.size()), bars);
+    std::printf("tracks=%u events=%llu tempo=%llu timesig=%llu eot=%llu csum=%llu items=%d bars=%llu\n", tracks,
+                tally.events, tally.tempo, tally.timeSignatures, tally.ends, tally.checksum, int(map.size()), bars);
     if (repeat > 0)
         std::fprintf(stderr, "%.3f\n", fastest / 1e6);
     return 0;

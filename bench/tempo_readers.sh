@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Reading and converting a MIDI file's tempo map, timed side by side with two
-# packaged readers on three large files, in one run:
+# packaged readers on four large files, in one run:
 #   bash bench/tempo_readers.sh build/release
 # - ours: qvn-tempo-bench, the whole process that reads and converts a file as
 #   a slot row does; once with the debug log filtered out, once with the log
 #   written to /dev/null (the conversion logs every tempo event);
 # - midicsv piped to awk, and libsmf (../shared/bench).
 # The files come from ../shared/bench/gen_big_midi.py (kept in
-# BUILD/bench-midi); twins of twice the size show that the cost grows
-# linearly (both sizes well past the processor's caches).
+# BUILD/bench-midi): its three, and tempo_800k, its tempo-heavy file with
+# 800,000 tempo changes, where a list of the tempo events would show in the
+# peak memory; twins of twice the size show that the cost grows linearly
+# (both sizes well past the processor's caches). libsmf takes minutes on
+# tempo_800k (its cost grows faster than the file) and is not run there.
 # - the command-line tool as a user runs it: `qvn convert FILE` and
 #   `qvn convert --json FILE`, the whole process that reads, converts and
 #   prints the map (a line or JSON object per run), output to /dev/null.
-# Goals: at most 0.1 x the midicsv time on the first two files and 0.2 x on
-# the third, faster than libsmf on every file, peak memory at most the file
+# Goals: at most 0.1 x the midicsv time on big_f0 and big_f1 and 0.2 x on
+# the tempo-heavy two, faster than libsmf on every file, peak memory at most the file
 # size + 16 MiB, and twice the events take about twice the time (at most 3 x:
 # a quadratic cost would take 4 x); the same time and memory goals for both
 # qvn commands, whose maps must have the reader's bars, and qvn loads none of
@@ -40,7 +43,15 @@ mkdir -p "$data/double"
 if [ ! -f "$data/manifest.json" ]; then
   "$python" "$peers/gen_big_midi.py" "$data" >/dev/null
 fi
-if [ ! -f "$data/double/tempo_heavy.mid" ]; then
+if [ ! -f "$data/tempo_800k.mid" ]; then
+  "$python" - "$peers" "$data" <<'PY'
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import gen_big_midi as g
+g.gen_tempo_heavy(os.path.join(sys.argv[2], "tempo_800k.mid"), 800000)
+PY
+fi
+if [ ! -f "$data/double/tempo_800k.mid" ]; then
   "$python" - "$peers" "$data/double" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
@@ -49,6 +60,7 @@ out = sys.argv[2]
 g.gen_f0(os.path.join(out, "big_f0.mid"), 14560 * 2)
 g.gen_f1(os.path.join(out, "big_f1.mid"), 5720 * 2)
 g.gen_tempo_heavy(os.path.join(out, "tempo_heavy.mid"), 200000 * 2)
+g.gen_tempo_heavy(os.path.join(out, "tempo_800k.mid"), 800000 * 2)
 PY
 fi
 if [ ! -x "$data/smf_tempo" ] || [ "$peers/smf_tempo.c" -nt "$data/smf_tempo" ]; then
@@ -85,13 +97,19 @@ missed() { echo "GOAL MISSED: $*"; status=1; }
 qvn_rows=()
 
 printf '%-16s %9s | %9s %9s %9s %9s | %7s %6s | %8s %8s | %6s\n' file MiB ours ours+log midicsv libsmf ratio goal "peak KiB" "limit" linear
-for name in big_f0 big_f1 tempo_heavy; do
+for name in big_f0 big_f1 tempo_heavy tempo_800k; do
   file=$data/$name.mid
   size=$(stat -c %s "$file")
   read -r t_ours rss_ours < <(measure "$runs" "$tmp/ours" env QT_LOGGING_RULES="qvn.debug=false" "$ours" "$file")
   read -r t_log _ < <(measure "$runs" "$tmp/ourslog" env QT_LOGGING_RULES="qvn.debug=true" "$ours" "$file")
   read -r t_csv _ < <(measure "$runs" "$tmp/midicsv" sh "$peers/midicsv_tempo.sh" "$file")
-  read -r t_smf _ < <(measure 1 "$tmp/smf" "$data/smf_tempo" "$file")
+  peers_run="ourslog midicsv smf"
+  if [ "$name" = tempo_800k ]; then
+    t_smf=-
+    peers_run="ourslog midicsv"
+  else
+    read -r t_smf _ < <(measure 1 "$tmp/smf" "$data/smf_tempo" "$file")
+  fi
 
   # Linear cost: the in-process time of the twice as large twin against
   # this file's, the fastest of 3 x 10 runs each, taken in turns.
@@ -106,19 +124,19 @@ for name in big_f0 big_f1 tempo_heavy; do
     BEGIN { printf "%.2f", least(d) / least(s) }')
 
   goal=0.1
-  [ "$name" = tempo_heavy ] && goal=0.2
+  case $name in tempo_*) goal=0.2 ;; esac
   ratio=$(awk -v a="$t_ours" -v b="$t_csv" 'BEGIN { printf "%.3f", a / b }')
   limit=$(( size / 1024 + 16 * 1024 ))
   printf '%-16s %9.1f | %9s %9s %9s %9s | %7s %6s | %8s %8s | %6s\n' "$name" \
     "$(awk -v s="$size" 'BEGIN { print s / 1048576 }')" "$t_ours" "$t_log" "$t_csv" "$t_smf" \
     "$ratio" "$goal" "$rss_ours" "$limit" "$linear"
 
-  for peer in ourslog midicsv smf; do
+  for peer in $peers_run; do
     [ "$(answer "$tmp/ours")" = "$(answer "$tmp/$peer")" ] \
       || missed "$name: ours says '$(answer "$tmp/ours")', $peer says '$(answer "$tmp/$peer")'"
   done
   awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || missed "$name: $ratio x midicsv, goal $goal"
-  awk -v a="$t_ours" -v b="$t_smf" 'BEGIN { exit !(a < b) }' || missed "$name: not faster than libsmf"
+  [ "$t_smf" = - ] || awk -v a="$t_ours" -v b="$t_smf" 'BEGIN { exit !(a < b) }' || missed "$name: not faster than libsmf"
   [ "$rss_ours" -le "$limit" ] || missed "$name: peak memory $rss_ours KiB above $limit KiB"
   awk -v l="$linear" 'BEGIN { exit !(l <= 3.0) }' || missed "$name: twice the events took $linear x the time"
 

@@ -362,8 +362,10 @@ MidiFileIn::TrackScan MidiFileIn::scanTrack(unsigned track) const
         scan.endTick += event.delta;
         if (event.isEndOfTrack())
             break;
-        scan.hasTempo = scan.hasTempo || event.isMeta(0x51);
-        scan.hasTimeSignature = scan.hasTimeSignature || event.isMeta(0x58);
+        // As the conversion keeps them: FF 51 03 and FF 58 04 with their data.
+        scan.hasTempo = scan.hasTempo || (event.isMeta(0x51) && event.restSize >= 5 && event.rest[1] == 0x03);
+        scan.hasTimeSignature =
+            scan.hasTimeSignature || (event.isMeta(0x58) && event.restSize >= 6 && event.rest[1] == 0x04);
     }
     scan.readError = cursor.readError();
     if (scan.readError)
