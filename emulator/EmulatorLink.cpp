@@ -132,7 +132,7 @@ void EmulatorLink::deliver(const MessagePump::Message& message)
     // A device that was unplugged meanwhile sends nothing more.
     if (mInput != Device || !mDevice.isPluggedIn() || message.empty())
         return;
-    if (message.size() > RtMidiComms::kSysExBufferSize || message.back() != 0xF7) {
+    if (message.size() > RtMidiComms::kLongestSysEx || message.back() != 0xF7) {
         SysExReceivePath::reportBroken();
         return;
     }

@@ -19,7 +19,7 @@ class DeviceEmulator;
 // Messages sent to the device are answered at once; the answers arrive, after
 // the device's latency, on a thread of the link's own through the same receive
 // path and log lines as the platform's input thread. Answers longer than the
-// RtMidi service's input buffer arrive broken, as they would there.
+// longest message the RtMidi service takes arrive broken, as they would there.
 class EmulatorLink : public MIDIComms
 {
 public:

@@ -13,7 +13,6 @@ EmulatorPorts::EmulatorPorts(DeviceEmulator& device, bool verbose)
     , mVerbose(verbose)
     , mOut(PortName::kDevice.toStdString(), MIDIBackend::JackClient::Shared)
     , mIn(PortName::kDevice.toStdString(), MIDIBackend::JackClient::Shared)
-    , mBuffer()
     , mPump([this](const MessagePump::Message& message) { send(message); })
 {
 }
@@ -37,8 +36,7 @@ void EmulatorPorts::open()
         mOut.openVirtual(name);
         mIn.openVirtual(name);
     }
-    mIn.addSysExBuffer(mBuffer, kInputBufferSize);
-    mIn.setReceiver(this);
+    mIn.setReceiver(this, kLongestSysEx);
     mIn.startRecording();
 }
 
@@ -48,7 +46,6 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
         QVN_LOG << "<<" << Log::hexLine(buffer, int(bytesRecorded));
     const std::chrono::milliseconds latency(mDevice.options().latencyMs);
     std::vector<DeviceEmulator::Message> answers = mDevice.receive(buffer, int(bytesRecorded));
-    mIn.addSysExBuffer(mBuffer, kInputBufferSize);
     for (DeviceEmulator::Message& answer : answers)
         mPump.push(std::move(answer), latency);
 }
@@ -56,7 +53,6 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
 void EmulatorPorts::sysExError(const std::uint8_t*, std::uint32_t bytesRecorded)
 {
     QVN_LOG << "emulator: broken System Exclusive message of" << bytesRecorded << "bytes ignored";
-    mIn.addSysExBuffer(mBuffer, kInputBufferSize);
 }
 
 void EmulatorPorts::send(const MessagePump::Message& message)

@@ -16,7 +16,8 @@ class DeviceEmulator;
 class EmulatorPorts : private CMIDIReceiver
 {
 public:
-    static constexpr std::uint32_t kInputBufferSize = 1024;
+    // The longest message taken; a longer one is broken.
+    static constexpr std::uint32_t kLongestSysEx = 1024;
 
     EmulatorPorts(DeviceEmulator& device, bool verbose);
     ~EmulatorPorts() override;
@@ -37,6 +38,5 @@ private:
     bool mVerbose;
     CMIDIOutDevice mOut;
     CMIDIInDevice mIn;
-    std::uint8_t mBuffer[kInputBufferSize];
     MessagePump mPump;
 };

@@ -2,23 +2,16 @@
 
 #include "common/Log.h"
 #include "midi/CMIDIReceiver.h"
-#include "midi/MIDIBackend.h"
-#include "midi/NoThreadCancel.h"
+#include "midi/MIDIDeviceError.h"
 
 #include <algorithm>
-#include <cstring>
 
 CMIDIInDevice::CMIDIInDevice(const std::string& clientName, MIDIBackend::JackClient when)
     : mInput([this](const MessagePump::Message& message) { deliver(message); })
-    , mPort(clientName, "input", when, [this](RtMidiIn& midi) {
-        // RtMidi drops System Exclusive input unless told otherwise (and a
-        // bare ignoreTypes() drops everything); timing and active sensing
-        // stay ignored.
-        midi.ignoreTypes(false, true, true);
-        midi.setCallback(&CMIDIInDevice::onMessage, this);
-    }, [this](const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle) {
-        onJackMessage(bytes, length, cycle);
-    })
+    , mPort(clientName, PortBackEnd::Direction::Input, when,
+            [this](const std::uint8_t* bytes, std::size_t length, std::uint64_t stamp) {
+                onArrival(bytes, length, stamp);
+            })
 {
 }
 
@@ -43,23 +36,13 @@ void CMIDIInDevice::close()
 {
     stopRecording();
     mPort.close();
-    // A delivery that was under way may have queued its buffer again.
-    std::lock_guard<std::mutex> guard(mStateLock);
-    mBuffers.clear();
 }
 
-void CMIDIInDevice::addSysExBuffer(std::uint8_t* storage, std::uint32_t size)
-{
-    if (!storage || size == 0)
-        throw MIDIDeviceError("System Exclusive buffer without storage");
-    std::lock_guard<std::mutex> guard(mStateLock);
-    mBuffers.emplace_back(storage, size);
-}
-
-void CMIDIInDevice::setReceiver(CMIDIReceiver* receiver)
+void CMIDIInDevice::setReceiver(CMIDIReceiver* receiver, std::uint32_t longestSysEx)
 {
     std::lock_guard<std::mutex> guard(mStateLock);
     mReceiver = receiver;
+    mLongestSysEx = longestSysEx;
 }
 
 void CMIDIInDevice::startRecording()
@@ -75,7 +58,6 @@ void CMIDIInDevice::stopRecording()
     {
         std::lock_guard<std::mutex> guard(mStateLock);
         mRecording = false;
-        mBuffers.clear();
     }
     mInput.clear();
     mGate.waitOut();
@@ -87,24 +69,12 @@ bool CMIDIInDevice::isRecording() const
     return mRecording;
 }
 
-void CMIDIInDevice::onMessage(double, std::vector<unsigned char>* message, void* self)
+void CMIDIInDevice::onArrival(const std::uint8_t* bytes, std::size_t length, std::uint64_t stamp)
 {
     // Nothing may escape onto the back end's thread: it would end the program.
-    const NoThreadCancel noCancel;
-    try {
-        auto* device = static_cast<CMIDIInDevice*>(self);
-        if (message && !message->empty() && device->isRecording())
-            device->mInput.push(*message);
-    } catch (const std::exception& e) {
-        QVN_LOG << "MIDI input: message lost:" << e.what();
-    }
-}
-
-void CMIDIInDevice::onJackMessage(const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle)
-{
     try {
         if (isRecording())
-            mInput.push(MessagePump::Message(bytes, bytes + length), std::chrono::milliseconds(0), cycle);
+            mInput.push(MessagePump::Message(bytes, bytes + length), std::chrono::milliseconds(0), stamp);
     } catch (const std::exception& e) {
         QVN_LOG << "MIDI input: message lost:" << e.what();
     }
@@ -113,21 +83,17 @@ void CMIDIInDevice::onJackMessage(const std::uint8_t* bytes, std::size_t length,
 void CMIDIInDevice::deliver(const MessagePump::Message& message)
 {
     DeliveryGate::Pass pass(mGate);
-    const bool sysEx = message.front() == 0xF0;
     CMIDIReceiver* receiver = nullptr;
-    std::pair<std::uint8_t*, std::uint32_t> buffer(nullptr, 0);
+    std::uint32_t longest = 0;
     {
         std::lock_guard<std::mutex> guard(mStateLock);
         if (!mRecording || !mReceiver)
             return;
         receiver = mReceiver;
-        if (sysEx && !mBuffers.empty()) {
-            buffer = mBuffers.front();
-            mBuffers.pop_front();
-        }
+        longest = mLongestSysEx;
     }
 
-    if (!sysEx) {
+    if (message.front() != 0xF0) {
         if (message.size() <= 3) {
             std::uint32_t packed = 0;
             for (std::size_t i = 0; i < message.size(); ++i)
@@ -136,15 +102,8 @@ void CMIDIInDevice::deliver(const MessagePump::Message& message)
         }
         return;
     }
-    if (!buffer.first) {
-        QVN_LOG << "MIDI input: System Exclusive message of" << int(message.size())
-                << "bytes dropped, no buffer queued";
-        return;
-    }
-    const std::uint32_t recorded = std::uint32_t(std::min<std::size_t>(message.size(), buffer.second));
-    std::memcpy(buffer.first, message.data(), recorded);
-    if (message.size() <= buffer.second && message.back() == 0xF7)
-        receiver->receiveSysEx(buffer.first, recorded);
+    if (message.size() <= longest && message.back() == 0xF7)
+        receiver->receiveSysEx(message.data(), std::uint32_t(message.size()));
     else
-        receiver->sysExError(buffer.first, recorded);
+        receiver->sysExError(message.data(), std::uint32_t(std::min<std::size_t>(message.size(), longest)));
 }

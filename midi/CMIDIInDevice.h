@@ -5,22 +5,19 @@
 #include "midi/MessagePump.h"
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 class CMIDIReceiver;
 
-// One MIDI input port over RtMidi (on JACK over a JackMidiClient port). The
-// back end's callback (on RtMidi's own thread for ALSA, the JACK port's
-// reader, CoreMIDI's or the driver's) only
-// copies each message and hands it to the device's input thread, so that a
-// slow receiver never makes JACK skip a cycle and lose what it carried. On
-// that thread, one message at a time, System Exclusive input fills the first
-// buffer the owner queued, which is taken off the queue and handed to the
-// receiver. Failures are thrown as MIDIDeviceError with the back end's text.
+// One MIDI input port on the back end that started (MIDIBackend). The back
+// end's thread (RtMidi's for ALSA, the JACK port's reader, CoreMIDI's or the
+// driver's) only copies each message and hands it to the device's input
+// thread, so that a slow receiver never makes JACK skip a cycle and lose
+// what it carried. On that thread, one message at a time, each goes to the
+// receiver: a System Exclusive message whole, or reported broken when it has
+// no closing F7 or is longer than the receiver takes. Failures are thrown as
+// MIDIDeviceError with the back end's text.
 class CMIDIInDevice
 {
 public:
@@ -47,31 +44,29 @@ public:
     bool isAlive() const { return mPort.isAlive(); }
     std::string goneReason() const { return mPort.goneReason(); }
 
-    // Queues storage for one System Exclusive message. Throws for a buffer
-    // without storage.
-    void addSysExBuffer(std::uint8_t* storage, std::uint32_t size);
-    void setReceiver(CMIDIReceiver* receiver);
+    // Where messages go; a System Exclusive message longer than
+    // `longestSysEx` bytes reaches it as broken, with that many of its bytes.
+    void setReceiver(CMIDIReceiver* receiver, std::uint32_t longestSysEx);
     // Throws while the device is closed.
     void startRecording();
-    // Gives back every queued buffer; returns only when no delivery runs any
-    // more (at once when called by the receiver itself).
+    // Returns only when no delivery runs any more (at once when called by
+    // the receiver itself).
     void stopRecording();
     bool isRecording() const;
 
 private:
-    static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
-    // On the JACK port's reader thread.
-    void onJackMessage(const std::uint8_t* bytes, std::size_t length, std::uint64_t cycle);
+    // On the back end's thread.
+    void onArrival(const std::uint8_t* bytes, std::size_t length, std::uint64_t stamp);
     void deliver(const MessagePump::Message& message);
 
-    mutable std::mutex mStateLock; // receiver, buffers, recording
+    mutable std::mutex mStateLock; // receiver, longest, recording
     CMIDIReceiver* mReceiver = nullptr;
-    std::deque<std::pair<std::uint8_t*, std::uint32_t>> mBuffers;
+    std::uint32_t mLongestSysEx = 0;
     bool mRecording = false;
 
     DeliveryGate mGate; // held while a message is handed to the receiver
     MessagePump mInput; // the input thread
 
     // Last, so it goes first: its back end calls into the members above.
-    MIDIPort<RtMidiIn> mPort;
+    MIDIPort mPort;
 };

@@ -1,10 +1,9 @@
 #include "midi/CMIDIOutDevice.h"
 
 #include "midi/CLongMsg.h"
-#include "midi/MIDIBackend.h"
 
 CMIDIOutDevice::CMIDIOutDevice(const std::string& clientName, MIDIBackend::JackClient when)
-    : mPort(clientName, "output", when)
+    : mPort(clientName, PortBackEnd::Direction::Output, when)
 {
 }
 

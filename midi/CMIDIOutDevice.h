@@ -6,7 +6,7 @@
 
 class CLongMsg;
 
-// One MIDI output port over RtMidi. Every call is serialised on the device's
+// One MIDI output port on the back end that started (MIDIBackend). Every call is serialised on the device's
 // own lock, so sends from several threads go out one whole message at a
 // time. Failures are thrown as MIDIDeviceError with the back end's text.
 class CMIDIOutDevice
@@ -44,5 +44,5 @@ public:
     }
 
 private:
-    MIDIPort<RtMidiOut> mPort;
+    MIDIPort mPort;
 };

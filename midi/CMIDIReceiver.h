@@ -9,11 +9,11 @@ class CMIDIReceiver
 public:
     virtual ~CMIDIReceiver() = default;
 
-    // The queued System Exclusive buffer came back filled with one complete
-    // message, F0 to F7, of `bytesRecorded` bytes.
+    // One complete System Exclusive message, F0 to F7, of `bytesRecorded`
+    // bytes; valid during the call only.
     virtual void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) = 0;
-    // The queued buffer came back with an invalid or incomplete message (no
-    // closing F7, or longer than the buffer); it holds what fitted.
+    // An invalid or incomplete message (no closing F7, or longer than the
+    // receiver takes): its first `bytesRecorded` bytes.
     virtual void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded) = 0;
     // A channel or system common message packed as status | data1 << 8 |
     // data2 << 16. The utility neither sends nor handles them.

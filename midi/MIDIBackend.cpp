@@ -1,118 +1,18 @@
 #include "midi/MIDIBackend.h"
 
 #include "common/Log.h"
-#include "midi/JackMidiClient.h"
-#include "midi/NoThreadCancel.h"
+#include "midi/backends/jack/JackPort.h"
+#include "midi/backends/rtmidi/RtMidiPort.h"
 
 #include <QByteArray>
+#include <QString>
 
-#include <atomic>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <iostream>
 #include <mutex>
-#include <sstream>
-#include <thread>
-#include <unordered_map>
 #include <vector>
-
-#ifdef QVN_HAVE_JACK
-#include <jack/jack.h>
-#endif
-#ifdef QVN_HAVE_ALSA
-#include <alsa/asoundlib.h>
-#endif
 
 namespace MIDIBackend {
 
 namespace {
-
-constexpr std::chrono::seconds kRepeatWindow(60);
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-#ifdef QVN_HAVE_JACK
-void jackMessage(const char* text)
-{
-    const NoThreadCancel noCancel;
-    report(text ? text : "");
-}
-#endif
-
-#ifdef QVN_HAVE_ALSA
-void alsaMessage(const char* file, int line, const char* function, int err, const char* format, ...)
-{
-    (void)file;
-    (void)line;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    std::string message = std::string("ALSA ") + (function ? function : "") + ": " + text;
-    if (err)
-        message += std::string(": ") + snd_strerror(err);
-    report(message);
-}
-#endif
-
-} // namespace
-
-void routeLibraryOutput()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-#ifdef QVN_HAVE_JACK
-        jack_set_error_function(&jackMessage);
-        jack_set_info_function(&jackMessage);
-#endif
-#ifdef QVN_HAVE_ALSA
-        snd_lib_error_set_handler(&alsaMessage);
-#endif
-    });
-}
-
-namespace {
-
-// RtMidi prints to std::cerr until an error callback is set, which can only
-// happen after construction; while a device is being made, what it prints is
-// caught here and logged instead.
-class CerrCapture
-{
-public:
-    CerrCapture()
-        : mGuard(lock())
-        , mPrevious(std::cerr.rdbuf(mText.rdbuf()))
-    {
-    }
-    ~CerrCapture()
-    {
-        std::cerr.rdbuf(mPrevious);
-        std::string line;
-        while (std::getline(mText, line))
-            report(line);
-    }
-    // Whether the library printed anything so far.
-    bool complained() const { return !trimmed(mText.str()).empty(); }
-
-private:
-    static std::mutex& lock()
-    {
-        static std::mutex m;
-        return m;
-    }
-    std::lock_guard<std::mutex> mGuard;
-    std::stringstream mText;
-    std::streambuf* mPrevious;
-};
 
 std::vector<RtMidi::Api> candidates()
 {
@@ -136,76 +36,27 @@ std::vector<RtMidi::Api> candidates()
     return apis;
 }
 
+// Where each MIDI system gets its back end: a new one is a line here.
+std::unique_ptr<PortBackEnd> startOn(RtMidi::Api api, const Opening& opening)
+{
+    switch (api) {
+#ifdef QVN_HAVE_JACK
+    case RtMidi::UNIX_JACK:
+        return JackPort::start(opening);
+#endif
+    default:
+        return RtMidiPort::start(api, opening);
+    }
+}
+
 } // namespace
 
-template <typename Midi>
-std::unique_ptr<Midi> make(RtMidi::Api api, const std::string& clientName)
+std::unique_ptr<PortBackEnd> start(const Opening& opening)
 {
-    routeLibraryOutput();
-    CerrCapture capture;
-    try {
-        auto midi = std::make_unique<Midi>(api, clientName);
-        if (!capture.complained())
-            return midi;
-    } catch (const RtMidiError&) {
-        // printed, and so logged, by RtMidi itself
-    } catch (const std::exception& e) {
-        report(e.what());
-    }
-    return nullptr;
-}
-
-template <typename Midi>
-Start<Midi> start(const std::string& clientName, JackClient when)
-{
-#ifndef QVN_HAVE_JACK
-    (void)when;
-#endif
-    Start<Midi> started;
-    for (RtMidi::Api api : candidates()) {
-#ifdef QVN_HAVE_JACK
-        if (api == RtMidi::UNIX_JACK) {
-            started.jack = when == JackClient::Shared ? JackMidiClient::shared(clientName)
-                                                      : JackMidiClient::open(clientName);
-            if (started.jack) {
-                started.api = api;
-                return started;
-            }
-            continue;
-        }
-#endif
-        started.midi = make<Midi>(api, clientName);
-        if (started.midi) {
-            started.api = api;
+    for (RtMidi::Api api : candidates())
+        if (std::unique_ptr<PortBackEnd> started = startOn(api, opening))
             return started;
-        }
-    }
-    return started;
-}
-
-template Start<RtMidiIn> start<RtMidiIn>(const std::string&, JackClient);
-template Start<RtMidiOut> start<RtMidiOut>(const std::string&, JackClient);
-template std::unique_ptr<RtMidiIn> make<RtMidiIn>(RtMidi::Api, const std::string&);
-template std::unique_ptr<RtMidiOut> make<RtMidiOut>(RtMidi::Api, const std::string&);
-
-void report(const std::string& text)
-{
-    const std::string line = trimmed(text);
-    if (line.empty())
-        return;
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::chrono::steady_clock::time_point> recent;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        const auto now = std::chrono::steady_clock::now();
-        auto found = recent.find(line);
-        if (found != recent.end() && now - found->second < kRepeatWindow)
-            return;
-        if (recent.size() > 256)
-            recent.clear();
-        recent[line] = now;
-    }
-    QVN_LOG << "MIDI:" << QString::fromStdString(line);
+    return nullptr;
 }
 
 std::string apiName(RtMidi::Api api)

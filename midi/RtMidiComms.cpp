@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "midi/MIDIBackend.h"
 #include "midi/MIDIDeviceError.h"
+#include "midi/MIDIDiagnostics.h"
 #include "midi/PortName.h"
 #include "midi/SysExReceivePath.h"
 
@@ -43,14 +44,12 @@ RtMidiComms::RtMidiComms(MIDISink sink)
     : MIDIComms(std::move(sink))
     , mOutDevice(kClientName, MIDIBackend::JackClient::Shared)
     , mInDevice(kClientName, MIDIBackend::JackClient::Shared)
-    , mReceiver(this)
-    , mSysExBuffer()
     // Every RtMidi back end reads its port lists afresh on each call, and a
     // service made before any back end was reachable finds one on the next
     // poll, so polling is always worth it.
     , mPollSupported(true)
 {
-    MIDIBackend::report("using back end " + MIDIBackend::apiName(api()));
+    MIDIDiagnostics::report("using back end " + MIDIBackend::apiName(api()));
 }
 
 RtMidiComms::~RtMidiComms()
@@ -70,12 +69,11 @@ void RtMidiComms::openInput(int port)
     try {
         mInDevice.open(unsigned(port));
     } catch (const MIDIDeviceError& e) {
-        MIDIBackend::report(e.what());
+        MIDIDiagnostics::report(e.what());
         return;
     }
     // Failures from here on reach the caller.
-    mInDevice.addSysExBuffer(mSysExBuffer, kSysExBufferSize);
-    mInDevice.setReceiver(&mReceiver);
+    mInDevice.setReceiver(this, kLongestSysEx);
     mInDevice.startRecording();
 }
 
@@ -87,7 +85,7 @@ void RtMidiComms::openOutput(int port)
     try {
         mOutDevice.open(unsigned(port));
     } catch (const MIDIDeviceError& e) {
-        MIDIBackend::report(e.what());
+        MIDIDiagnostics::report(e.what());
     }
 }
 
@@ -196,31 +194,20 @@ bool RtMidiComms::isMidiSystemGone()
 
 void RtMidiComms::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count)
 {
-    if (count == 0) {
-        SysExReceivePath::handOver(sink(), bytes, count);
-        return;
-    }
-    // The buffer goes back to the input even when decoding fails.
-    struct Requeue
-    {
-        RtMidiComms* comms;
-        ~Requeue() { comms->queueInputBuffer(); }
-    } requeue{this};
     SysExReceivePath::handOver(sink(), bytes, count);
 }
 
 void RtMidiComms::onSysExError(const std::uint8_t*, std::uint32_t)
 {
     SysExReceivePath::reportBroken();
-    queueInputBuffer();
 }
 
-void RtMidiComms::queueInputBuffer()
+void RtMidiComms::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded)
 {
-    try {
-        if (mInDevice.isOpen())
-            mInDevice.addSysExBuffer(mSysExBuffer, kSysExBufferSize);
-    } catch (const std::exception& e) {
-        QVN_LOG << "MIDI input: buffer not queued again:" << e.what();
-    }
+    onSysExReceived(buffer, bytesRecorded);
+}
+
+void RtMidiComms::sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded)
+{
+    onSysExError(buffer, bytesRecorded);
 }

@@ -3,25 +3,26 @@
 #include "midi/CLongMsg.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
+#include "midi/CMIDIReceiver.h"
 #include "midi/MIDIComms.h"
-#include "midi/midiReceiver.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-// The port service over RtMidi: ALSA or JACK on Linux, CoreMIDI on macOS,
-// the multimedia MIDI functions on Windows (see MIDIBackend for the choice
-// and PortName for the names shown and matched).
+// The port service over the platform's MIDI: ALSA or JACK on Linux, CoreMIDI
+// on macOS, the multimedia MIDI functions on Windows (see MIDIBackend for the
+// choice and PortName for the names shown and matched).
 //
 // Threads: made, driven and destroyed on the GUI thread; sendSysEx is
 // entered from the GUI thread, the transfer worker and the input thread, and
 // sends one message at a time; the receive path runs on the back end's input
 // thread.
-class RtMidiComms : public MIDIComms
+class RtMidiComms : public MIDIComms, private CMIDIReceiver
 {
 public:
-    static constexpr std::uint32_t kSysExBufferSize = 256;
+    // The longest System Exclusive message taken; a longer one is broken.
+    static constexpr std::uint32_t kLongestSysEx = 256;
     // The name of its clients on ALSA and JACK.
     static constexpr const char* kClientName = "Quavrint Sync";
 
@@ -46,8 +47,8 @@ public:
     std::uint64_t lastSentNumber() override;
     bool wentOutBefore(std::uint64_t number, std::uint64_t arrival) override;
 
-    // The receive path, on the input thread: one filled System Exclusive
-    // buffer, or one the input reported broken.
+    // The receive path, on the input thread: one System Exclusive message,
+    // or one the input reported broken.
     void onSysExReceived(const std::uint8_t* bytes, std::uint32_t count);
     void onSysExError(const std::uint8_t* bytes, std::uint32_t count);
 
@@ -59,14 +60,13 @@ public:
     }
 
 private:
-    void queueInputBuffer();
+    void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
+    void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
 
     CMIDIOutDevice mOutDevice;
     CMIDIInDevice mInDevice;
-    midiReceiver mReceiver;
     CLongMsg mSendMsg;
     std::atomic<std::uint64_t> mLastSent{0};
-    std::uint8_t mSysExBuffer[kSysExBufferSize];
     bool mPollSupported;
     std::mutex mSendMsgLock; // mSendMsg
 };

@@ -7,7 +7,7 @@
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
 #include "midi/CMIDIReceiver.h"
-#include "midi/JackMidiClient.h"
+#include "midi/backends/jack/JackMidiClient.h"
 #include "midi/RtMidiComms.h"
 #include "support/JackClients.h"
 #include "midi/PortName.h"
@@ -57,8 +57,7 @@ public:
     explicit Listener(CMIDIInDevice& device)
         : mDevice(device)
     {
-        mDevice.addSysExBuffer(mBuffer, sizeof mBuffer);
-        mDevice.setReceiver(this);
+        mDevice.setReceiver(this, kLongest);
         mDevice.startRecording();
     }
     std::vector<QByteArray> heard() const
@@ -74,12 +73,11 @@ private:
             std::lock_guard<std::mutex> guard(mLock);
             mHeard.emplace_back(reinterpret_cast<const char*>(buffer), int(bytesRecorded));
         }
-        mDevice.addSysExBuffer(mBuffer, sizeof mBuffer);
     }
-    void sysExError(const std::uint8_t*, std::uint32_t) override { mDevice.addSysExBuffer(mBuffer, sizeof mBuffer); }
+    void sysExError(const std::uint8_t*, std::uint32_t) override {}
 
+    static constexpr std::uint32_t kLongest = 512;
     CMIDIInDevice& mDevice;
-    std::uint8_t mBuffer[512];
     mutable std::mutex mLock;
     std::vector<QByteArray> mHeard;
 };

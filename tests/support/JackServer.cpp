@@ -1,6 +1,6 @@
 #include "support/JackServer.h"
 
-#include "midi/JackMidiClient.h"
+#include "midi/backends/jack/JackClientRegistry.h"
 #include "support/ChildProcess.h"
 #include "support/JackListing.h"
 
@@ -64,7 +64,7 @@ bool JackServer::start(int timeoutMs)
     // A client of this process whose server went away is closed first:
     // libjack takes none of a new server before.
     QDeadlineTimer deadline(timeoutMs);
-    while (JackMidiClient::holdsAGoneServer() && !deadline.hasExpired())
+    while (JackClientRegistry::holdsAGoneServer() && !deadline.hasExpired())
         QThread::msleep(50);
 
     // A machine runs at most a few JACK servers at once (jackd: "Too many

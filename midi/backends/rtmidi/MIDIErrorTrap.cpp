@@ -1,6 +1,6 @@
-#include "midi/MIDIErrorTrap.h"
+#include "midi/backends/rtmidi/MIDIErrorTrap.h"
 
-#include "midi/MIDIBackend.h"
+#include "midi/MIDIDiagnostics.h"
 
 void MIDIErrorTrap::callback(RtMidiError::Type type, const std::string& text, void* trap)
 {
@@ -8,5 +8,5 @@ void MIDIErrorTrap::callback(RtMidiError::Type type, const std::string& text, vo
     if (type != RtMidiError::DEBUG_WARNING && self->mCaller.load() == std::this_thread::get_id())
         self->mError = text;
     else
-        MIDIBackend::report(text);
+        MIDIDiagnostics::report(text);
 }

@@ -19,13 +19,6 @@ typedef struct _jack_port jack_port_t;
 typedef struct _jack_ringbuffer jack_ringbuffer_t;
 #endif
 
-#ifdef QVN_HAVE_JACK
-constexpr bool kHaveJack = true;
-#else
-// Without libjack nothing makes a client; code for one is compiled out.
-constexpr bool kHaveJack = false;
-#endif
-
 // A JACK client of ours, with its MIDI ports.
 //
 // JACK runs the process callback of every client in each cycle of the
@@ -55,21 +48,11 @@ public:
     class Input;
     class Output;
 
-    // A client of its own named `name` on the server that
-    // JACK_DEFAULT_SERVER names (or the default one); null when no server
-    // answers (what libjack said is logged).
+    // A client named `name` on the server that JACK_DEFAULT_SERVER names
+    // (or the default one); null when no server answers (what libjack said
+    // is logged). The devices take theirs from JackClientRegistry, which
+    // also keeps the shared ones.
     static std::shared_ptr<JackMidiClient> open(const std::string& name);
-    // The process's shared client of that name: opened once, kept across the
-    // port services that the connection poll makes and destroys, and opened
-    // anew when its server went away, but only once every port of the old one
-    // is gone (libjack cannot take a new client while one of a server that
-    // went away is still open). Null when no server answers, or while ports
-    // of the old server are still held.
-    static std::shared_ptr<JackMidiClient> shared(const std::string& name);
-
-    // Whether a shared client of a server that went away is still open: no
-    // server should start in this process before it is closed (libjack).
-    static bool holdsAGoneServer();
 
     ~JackMidiClient();
     JackMidiClient(const JackMidiClient&) = delete;
@@ -114,7 +97,6 @@ private:
     static constexpr int kMaxPorts = 8;
 
     explicit JackMidiClient(jack_client_t* client);
-    static std::shared_ptr<JackMidiClient> openUnshared(const std::string& name);
     static int process(std::uint32_t frames, void* self);
     static void shutdown(int status, const char* reason, void* self);
     std::vector<std::string> ports(bool sending) const;

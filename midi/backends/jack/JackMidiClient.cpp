@@ -1,13 +1,13 @@
-#include "midi/JackMidiClient.h"
+#include "midi/backends/jack/JackMidiClient.h"
 
 #ifdef QVN_HAVE_JACK
 
-#include "midi/MIDIBackend.h"
 #include "midi/MIDIDeviceError.h"
+#include "midi/MIDIDiagnostics.h"
+#include "midi/backends/jack/JackClientRegistry.h"
 #include "midi/NoThreadCancel.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 
 #ifdef __linux__
 #include <semaphore.h>
@@ -49,7 +48,7 @@ std::mutex& openCloseLock()
 
 jack_client_t* openClient(const std::string& name)
 {
-    MIDIBackend::routeLibraryOutput();
+    MIDIDiagnostics::routeLibraryOutput();
     std::lock_guard<std::mutex> guard(openCloseLock());
     const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
     jack_status_t status;
@@ -59,107 +58,11 @@ jack_client_t* openClient(const std::string& name)
                             server.constData());
 }
 
-struct SharedClient
-{
-    std::string name;
-    std::string server;
-    std::shared_ptr<JackMidiClient> client;
-};
-
-// Both live until the process ends: the reaper below may use them then.
-std::mutex& sharedLock()
-{
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
-// Never destroyed among the static destructors (libjack would log into a
-// log already gone): let go with the application object instead.
-std::vector<SharedClient>& sharedClients()
-{
-    static auto* clients = new std::vector<SharedClient>();
-    return *clients;
-}
-
-// Closes the shared clients of a server that went away that nothing uses
-// any more: libjack takes no new client while one of them is open.
-void closeGone(std::vector<SharedClient>& clients)
-{
-    clients.erase(std::remove_if(clients.begin(), clients.end(),
-                                 [](const SharedClient& c) { return !c.client->isAlive() && c.client.use_count() == 1; }),
-                  clients.end());
-}
-
-// Set when a server of ours went away. A client of a server that went
-// away must be closed before the server is back (closing it afterwards
-// crashes in libjack), so unused shared clients are not left for the next
-// call: a thread of their own closes them. Not at once: while libjack's own
-// threads still wind the client down, closing it crashes too.
-std::atomic<bool> sServerGone{false};
-constexpr std::chrono::milliseconds kWindDown(500);
-
-void startReaper()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::thread([] {
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!sServerGone.exchange(false))
-                    continue;
-                std::this_thread::sleep_for(kWindDown);
-                std::lock_guard<std::mutex> guard(sharedLock());
-                std::vector<SharedClient>& clients = sharedClients();
-                closeGone(clients);
-                // One still in use is closed once its ports are.
-                for (const SharedClient& c : clients)
-                    if (!c.client->isAlive())
-                        sServerGone.store(true);
-            }
-        }).detach();
-    });
-}
-
-// libjack's close can wait for ever on a lock of its own (seen at the end
-// of emulators on a busy asynchronous server: a lock whose holder is gone),
-// and the program must end all the same. So the last clients close on a
-// thread of their own, waited for a while and otherwise left to the server,
-// which drops a client whose process ended.
-constexpr std::chrono::seconds kLastCloseWait(2);
-
-void letGoShared()
-{
-    auto gone = std::make_shared<std::vector<SharedClient>>();
-    {
-        std::lock_guard<std::mutex> guard(sharedLock());
-        gone->swap(sharedClients());
-    }
-    if (gone->empty())
-        return;
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    std::thread([gone, closed] {
-        gone->clear();
-        closed->set_value();
-    }).detach();
-    if (done.wait_for(kLastCloseWait) != std::future_status::ready)
-        MIDIBackend::report("JACK: the client did not close within 2 s; the server drops it as the program ends");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- client
 
 std::shared_ptr<JackMidiClient> JackMidiClient::open(const std::string& name)
-{
-    {
-        std::lock_guard<std::mutex> guard(sharedLock());
-        closeGone(sharedClients());
-    }
-    return openUnshared(name);
-}
-
-std::shared_ptr<JackMidiClient> JackMidiClient::openUnshared(const std::string& name)
 {
     jack_client_t* client = openClient(name);
     if (!client)
@@ -170,42 +73,6 @@ std::shared_ptr<JackMidiClient> JackMidiClient::openUnshared(const std::string& 
         client, [](jack_status_t status, const char* reason, void* self) { shutdown(int(status), reason, self); },
         made.get());
     return made;
-}
-
-std::shared_ptr<JackMidiClient> JackMidiClient::shared(const std::string& name)
-{
-    const std::string server = qgetenv("JACK_DEFAULT_SERVER").toStdString();
-    std::lock_guard<std::mutex> guard(sharedLock());
-    std::vector<SharedClient>& clients = sharedClients();
-    auto found = std::find_if(clients.begin(), clients.end(),
-                              [&](const SharedClient& c) { return c.name == name && c.server == server; });
-    if (found != clients.end() && found->client->isAlive())
-        return found->client;
-    for (const SharedClient& c : clients)
-        if (!c.client->isAlive())
-            MIDIBackend::report("JACK server went away: " + c.client->goneReason());
-    closeGone(clients);
-    for (const SharedClient& c : clients) {
-        if (!c.client->isAlive()) {
-            MIDIBackend::report("JACK: a new client waits until the ports of the previous server are closed");
-            return nullptr;
-        }
-    }
-    std::shared_ptr<JackMidiClient> made = openUnshared(name);
-    if (!made)
-        return nullptr;
-    clients.push_back({name, server, made});
-    startReaper();
-    static std::once_flag once;
-    std::call_once(once, [] { qAddPostRoutine(&letGoShared); });
-    return made;
-}
-
-bool JackMidiClient::holdsAGoneServer()
-{
-    std::lock_guard<std::mutex> guard(sharedLock());
-    const std::vector<SharedClient>& clients = sharedClients();
-    return std::any_of(clients.begin(), clients.end(), [](const SharedClient& c) { return !c.client->isAlive(); });
 }
 
 JackMidiClient::JackMidiClient(jack_client_t* client)
@@ -308,7 +175,7 @@ void JackMidiClient::shutdown(int, const char* reason, void* self)
     if (reason)
         std::strncpy(client->mReason, reason, sizeof client->mReason - 1);
     client->mAlive.store(false, std::memory_order_release);
-    sServerGone.store(true);
+    JackClientRegistry::serverWentAway();
 }
 
 void JackMidiClient::attach(Port* port)
@@ -523,7 +390,7 @@ void JackMidiClient::Input::read()
             mReceive(event.data(), event.size(), cycle);
         }
         if (const std::uint64_t lost = mLost.exchange(0))
-            MIDIBackend::report("JACK MIDI input " + fullName() + ": " + std::to_string(lost)
+            MIDIDiagnostics::report("JACK MIDI input " + fullName() + ": " + std::to_string(lost)
                                 + " messages lost, the input fell behind");
     }
 }
