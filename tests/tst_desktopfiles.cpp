@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("the file of a slot") << "qvn pack 3=" << QStringList{"B.MID", "a.mid", "c.qvn", "sub/"};
         QTest::newRow("the source of export") << "qvn export " << QStringList{"B.MID", "a.mid", "c.qvn", "sub/"};
         QTest::newRow("the MIDI file export writes") << "qvn export c.qvn -o " << QStringList{"B.MID", "a.mid", "sub/"};
+        QTest::newRow("the set list of pack") << "qvn pack --json " << QStringList{"f.json", "sub/"};
         QTest::newRow("a slot for --slot") << "qvn export c.qvn --slot "
                                            << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
     }
@@ -110,7 +111,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, replies);
         QTemporaryDir dir;
-        for (const char* name : {"a.mid", "B.MID", "c.qvn", "d.bin", "e.txt", "sub/x.mid"})
+        for (const char* name : {"a.mid", "B.MID", "c.qvn", "d.bin", "e.txt", "f.json", "sub/x.mid"})
             QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "x"));
         // As bash calls a completion: the line, the cursor, the words.
         const QString script = QStringLiteral(

@@ -24,6 +24,10 @@ QvnRun start(const QString& executable, const QStringList& arguments, const Opti
     process.start(executable, arguments);
     if (!process.waitForStarted(options.timeoutMs))
         return result;
+    if (!options.input.isEmpty()) {
+        process.write(options.input);
+        process.closeWriteChannel();
+    }
     if (!process.waitForFinished(options.timeoutMs)) {
         process.kill();
         process.waitForFinished();

@@ -24,6 +24,9 @@ struct Options
 {
     QString workingDirectory;
     int timeoutMs = 60000;
+    // Written to the tool's standard input, which is then closed (left open
+    // and unwritten when empty).
+    QByteArray input;
     // Runs in the child before the tool starts (a limit, another user).
     std::function<void()> childSetup;
 };

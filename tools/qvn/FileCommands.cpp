@@ -4,16 +4,22 @@
 #include "CommandParser.h"
 #include "Console.h"
 #include "ExitStatus.h"
+#include "SetListJson.h"
 #include "SlotSource.h"
 #include "TempoMapOutput.h"
 #include "TempoMapText.h"
 
+#include "common/FileAccess.h"
 #include "firmware/FirmwareImage.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoMapDuration.h"
 #include "tempo/TempoMapExport.h"
 #include "tempo/TempoMapStore.h"
 #include "transfer/TransferOutManager.h"
+
+#include <QFile>
+
+#include <cstdio>
 
 namespace FileCommands {
 
@@ -97,15 +103,59 @@ int show(const QStringList& arguments)
     return ExitSuccess;
 }
 
+// Writes the rows as a backup file and tells what it holds; refused (nothing
+// written) when they do not fit the device.
+int writeSet(const QVector<TempoSlotRecord>& records, const QString& output)
+{
+    const QString tooLarge = SlotSource::capacityProblem(records);
+    if (!tooLarge.isEmpty()) {
+        Console::err(tooLarge);
+        return ExitBadInput;
+    }
+    const int bytes = SlotSource::bytesOf(records);
+
+    const QString notWritten = SlotSource::saveBackup(records, output);
+    if (!notWritten.isEmpty())
+        return fileError(output, notWritten);
+    Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
+                             .arg(SlotSource::filledOf(records))
+                             .arg(bytes)
+                             .arg(DeviceFacts::kTempoMapCapacity)
+                             .arg(bytes * 100 / DeviceFacts::kTempoMapCapacity));
+    return ExitSuccess;
+}
+
+// The set list of `path` ("-": standard input) as rows.
+int packSetList(const QString& path, const QString& output)
+{
+    const QString shown = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+    QFile file;
+    QString problem;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : FileAccess::openForReading(file, path, &problem);
+    if (!opened)
+        return fileError(shown, problem.isEmpty() ? file.errorString() : problem);
+    const QByteArray text = file.readAll();
+    QVector<TempoSlotRecord> records;
+    const QString refused = SetListJson::read(text, records);
+    if (!refused.isEmpty())
+        return fileError(shown, refused);
+    return writeSet(records, output);
+}
+
 int pack(const QStringList& arguments)
 {
     CommandParser parser(QStringLiteral("pack"),
-                         QStringLiteral("-o OUT.qvn SLOT=FILE [SLOT=FILE ...] [--count-in SLOT=K] [--loop SLOT]"),
+                         QStringLiteral("-o OUT.qvn SLOT=FILE [SLOT=FILE ...] [--count-in SLOT=K] [--loop SLOT]\n"
+                                        "   or: qvn pack -o OUT.qvn --json SET.json"),
                          QStringLiteral(
                              "Builds a backup file, as \"Save File\" does for rows loaded with the same files.\n"
                              "SLOT is 1 to 9. A MIDI file gives its tempo map, named after the file up to its "
                              "first dot\n(16 bytes at most); a backup file (.qvn) gives its first non-empty slot "
-                             "with its name.\nSlots not given are empty. The set must fit the device's %1 bytes.")
+                             "with its name.\nSlots not given are empty. The set must fit the device's %1 bytes.\n"
+                             "With --json the slots come from a set list in the JSON that 'qvn show --json' "
+                             "writes\n(of each slot its name, countIn, loop and items, in order; - reads standard "
+                             "input).")
                              .arg(DeviceFacts::kTempoMapCapacity));
     parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                                         QStringLiteral("The backup file to write."), QStringLiteral("OUT.qvn")));
@@ -114,11 +164,20 @@ int pack(const QStringList& arguments)
                                         QStringLiteral("SLOT=K")));
     parser.addOption(QCommandLineOption(QStringLiteral("loop"), QStringLiteral("Slot SLOT loops (repeatable)."),
                                         QStringLiteral("SLOT")));
+    parser.addOption(QCommandLineOption(QStringLiteral("json"),
+                                        QStringLiteral("The slots from a set list in JSON; - reads standard input."),
+                                        QStringLiteral("SET.json")));
     if (!parser.parse(arguments, CommandParser::kAnyFiles))
         return parser.exitStatus();
     const QString output = parser.value(QStringLiteral("output"));
     if (output.isEmpty())
         return parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
+    if (parser.isSet(QStringLiteral("json"))) {
+        if (!parser.positional().isEmpty() || parser.isSet(QStringLiteral("count-in"))
+            || parser.isSet(QStringLiteral("loop")))
+            return parser.usageError(QStringLiteral("--json takes the whole set: no SLOT=FILE, --count-in or --loop"));
+        return packSetList(parser.value(QStringLiteral("json")), output);
+    }
     if (parser.positional().isEmpty())
         return parser.usageError(QStringLiteral("give at least one SLOT=FILE"));
 
@@ -171,22 +230,7 @@ int pack(const QStringList& arguments)
         records[slot - 1].loop = true;
     }
 
-    const QString tooLarge = SlotSource::capacityProblem(records);
-    if (!tooLarge.isEmpty()) {
-        Console::err(tooLarge);
-        return ExitBadInput;
-    }
-    const int bytes = SlotSource::bytesOf(records);
-
-    const QString notWritten = SlotSource::saveBackup(records, output);
-    if (!notWritten.isEmpty())
-        return fileError(output, notWritten);
-    Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
-                             .arg(SlotSource::filledOf(records))
-                             .arg(bytes)
-                             .arg(DeviceFacts::kTempoMapCapacity)
-                             .arg(bytes * 100 / DeviceFacts::kTempoMapCapacity));
-    return ExitSuccess;
+    return writeSet(records, output);
 }
 
 int exportMidi(const QStringList& arguments)
