@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-// One slot as a slot row hands it over for an image.
+// One slot as the slot set hands it over for an image (TempoSlotSet::records).
 struct TempoSlotRecord
 {
     TempoMap items;

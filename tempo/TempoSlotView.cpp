@@ -2,6 +2,7 @@
 
 #include "tempo/TempoMapDuration.h"
 #include "tempo/TempoRunModel.h"
+#include "tempo/TempoSlotSet.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
 
@@ -38,6 +39,8 @@ void TempoSlotView::popupMenu(TempoSlotWidget* row, const QPoint& globalPos)
 TempoSlotView::TempoSlotView(TempoSlotWidget* row)
     : QWidget(row, Qt::Window)
     , mRow(row)
+    , mSet(row->slotSet())
+    , mIndex(row->slotID())
     , mModel(new TempoRunModel(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +51,7 @@ TempoSlotView::TempoSlotView(TempoSlotWidget* row)
     ui.runTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui.runTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ui.runTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    connect(row, &TempoSlotWidget::sigSlotChanged, this, &TempoSlotView::onSlotChanged);
+    connect(mSet, &TempoSlotSet::slotChanged, this, &TempoSlotView::onSlotChanged);
     connect(ui.plot, &TempoPlot::sigRunClicked, this, &TempoSlotView::onRunClicked);
     refresh();
 }
@@ -69,9 +72,11 @@ void TempoSlotView::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
-void TempoSlotView::onSlotChanged()
+void TempoSlotView::onSlotChanged(int index)
 {
-    if (!mRow || mRow->tempoMap().isEmpty()) {
+    if (index != mIndex)
+        return;
+    if (!mSet || mSet->slot(mIndex).isEmpty()) {
         close();
         return;
     }
@@ -85,10 +90,11 @@ void TempoSlotView::onRunClicked(int run)
 
 void TempoSlotView::refresh()
 {
-    if (!mRow)
+    if (!mSet)
         return;
-    const TempoMap& map = mRow->tempoMap();
-    const QString heading = tr("Slot %1: %2").arg(mRow->slotID() + 1).arg(mRow->slotName());
+    const TempoSlot& slot = mSet->slot(mIndex);
+    const TempoMap& map = slot.map;
+    const QString heading = tr("Slot %1: %2").arg(mIndex + 1).arg(slot.title());
     setWindowTitle(tr("%1 – Tempo map").arg(heading));
     ui.headingLabel->setText(heading);
 
@@ -96,8 +102,8 @@ void TempoSlotView::refresh()
     ui.runsValue->setText(QString::number(duration.runs()));
     ui.barsValue->setText(QString::number(duration.bars()));
     ui.timeValue->setText(TempoSlotSummary::time(duration.seconds()));
-    ui.countInValue->setText(TempoSlotSummary::countIn(map, mRow->countIn()));
-    ui.loopValue->setText(mRow->isLoop() ? tr("on") : tr("off"));
+    ui.countInValue->setText(TempoSlotSummary::countIn(map, slot.countIn));
+    ui.loopValue->setText(slot.loop ? tr("on") : tr("off"));
 
     mModel->setMap(map);
     ui.plot->setMap(map);

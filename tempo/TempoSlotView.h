@@ -8,15 +8,16 @@
 class QKeyEvent;
 class QPoint;
 class TempoRunModel;
+class TempoSlotSet;
 class TempoSlotWidget;
 
 // One slot's tempo map in a window of its own: its runs in a table (bars
 // from–to, time signature, tempo, duration), the totals (runs, bars,
 // playing time, count-in, loop) and a plot of tempo over bars. It shows what
-// the row holds, synced or not: a file just dropped on the row shows what
-// Sync will send. Read-only and non-modal; it follows its row, changing with
-// the row's map, name, count-in and loop, and closing when the row is
-// emptied. A row has at most one.
+// the row's slot holds, synced or not: a file just dropped on the row shows
+// what Sync will send. Read-only and non-modal; a view of the slot in the
+// row's set, it changes with the slot's map, name, count-in and loop, and
+// closes when the slot is emptied. A row has at most one.
 class TempoSlotView : public QWidget
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
-    void onSlotChanged();
+    void onSlotChanged(int index);
     void onRunClicked(int run);
 
 private:
@@ -46,5 +47,7 @@ private:
 
     Ui::TempoSlotViewClass ui;
     QPointer<TempoSlotWidget> mRow;
+    QPointer<TempoSlotSet> mSet;
+    int mIndex;
     TempoRunModel* mModel;
 };

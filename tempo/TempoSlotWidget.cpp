@@ -4,8 +4,11 @@
 #include "common/DroppedFile.h"
 #include "common/FileAccess.h"
 #include "common/Log.h"
+#include "device/DeviceFacts.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotSet.h"
+#include "tempo/TempoSlotSource.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotView.h"
 #include "transfer/TransferOutManager.h"
@@ -14,7 +17,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
@@ -28,27 +30,25 @@ const QColor kFreeColour(245, 245, 245);
 const QColor kMarkedColour(176, 0, 0);
 // The name starts this far into the bar, and keeps as much to its right.
 constexpr int kNameInset = 3;
-// What the device holds, for a row without the transfer-out manager.
-constexpr int kDefaultCapacity = 4096;
-
-QString emptyName()
-{
-    return QStringLiteral("empty");
-}
 
 } // namespace
 
 TempoSlotWidget::TempoSlotWidget(QWidget* parent)
     : QWidget(parent)
-    , mSlotName(emptyName())
 {
     setAcceptDrops(true);
     ui.setupUi(this);
-    updateSlotDisplay(emptyName());
     connect(ui.mLoadButton, &QPushButton::clicked, this, &TempoSlotWidget::loadButtonClicked);
     connect(ui.mDeleteButton, &QPushButton::clicked, this, &TempoSlotWidget::deleteButtonClicked);
-    connect(ui.mCountInSpinner, &QSpinBox::valueChanged, this, &TempoSlotWidget::sigSlotChanged);
-    connect(ui.mLoopBtn, &QCheckBox::toggled, this, &TempoSlotWidget::sigSlotChanged);
+    // The controls change the slot; the slot's signal redraws the row.
+    connect(ui.mCountInSpinner, &QSpinBox::valueChanged, this, [this](int bars) {
+        if (mSet)
+            mSet->setCountIn(mSlotID, bars);
+    });
+    connect(ui.mLoopBtn, &QCheckBox::toggled, this, [this](bool loop) {
+        if (mSet)
+            mSet->setLoop(mSlotID, loop);
+    });
     ui.slotNameLabel->installEventFilter(this);
     for (QWidget* small : {static_cast<QWidget*>(ui.mLoadButton), static_cast<QWidget*>(ui.mDeleteButton),
                            static_cast<QWidget*>(ui.slotNumberLabel), static_cast<QWidget*>(ui.slotNameLabel),
@@ -56,6 +56,7 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
                            static_cast<QWidget*>(ui.mLoopBtn)})
         small->setAttribute(Qt::WA_MacSmallSize);
     ui.mCountInSpinner->setAttribute(Qt::WA_MacNormalSize);
+    setSlotSet(new TempoSlotSet(this));
 }
 
 TempoSlotWidget::~TempoSlotWidget() = default;
@@ -63,48 +64,107 @@ TempoSlotWidget::~TempoSlotWidget() = default;
 int TempoSlotWidget::tempoMapCapacity()
 {
     const TransferOutManager* out = TransferOutManager::instance();
-    return out ? out->tempoMapCapacity() : kDefaultCapacity;
+    return out ? out->tempoMapCapacity() : DeviceFacts::kTempoMapCapacity;
+}
+
+void TempoSlotWidget::setSlotSet(TempoSlotSet* set)
+{
+    if (!set || set == mSet)
+        return;
+    TempoSlotSet* previous = mSet;
+    if (previous)
+        disconnect(previous, nullptr, this, nullptr);
+    mSet = set;
+    connect(mSet, &TempoSlotSet::slotChanged, this, [this](int index) {
+        if (index == mSlotID)
+            showSlot();
+    });
+    // The row's own set goes once the row shows another.
+    if (previous && previous->parent() == this)
+        delete previous;
+    showSlot();
 }
 
 void TempoSlotWidget::setSlotID(int id)
 {
     mSlotID = id;
     ui.slotNumberLabel->setText(tr("Slot %1:").arg(id + 1));
+    showSlot();
 }
 
 void TempoSlotWidget::setCountInAndLoop(BYTEu packed)
 {
-    ui.mLoopBtn->setChecked((packed & 0x80) != 0);
-    ui.mCountInSpinner->setValue(packed & 0x7F);
+    mSet->setLoop(mSlotID, (packed & 0x80) != 0);
+    mSet->setCountIn(mSlotID, packed & 0x7F);
 }
 
 int TempoSlotWidget::countIn() const
 {
-    return ui.mCountInSpinner->value();
+    return mSet->slot(mSlotID).countIn;
 }
 
 bool TempoSlotWidget::isLoop() const
 {
-    return ui.mLoopBtn->checkState() == Qt::Checked;
+    return mSet->slot(mSlotID).loop;
+}
+
+QString TempoSlotWidget::slotName() const
+{
+    return mSet->slot(mSlotID).title();
+}
+
+const TempoMap& TempoSlotWidget::tempoMap() const
+{
+    return mSet->slot(mSlotID).map;
+}
+
+void TempoSlotWidget::setMarked(bool marked)
+{
+    if (marked == mMarked)
+        return;
+    mMarked = marked;
+    drawBar();
 }
 
 void TempoSlotWidget::showSlotName(const QString& name)
 {
     mMarked = false;
-    updateSlotDisplay(name.isEmpty() ? emptyName() : name);
+    updateSlotDisplay(name.isEmpty() ? QStringLiteral("empty") : name);
 }
 
 void TempoSlotWidget::clearSlot()
 {
     mMarked = false;
-    mTempoMap.clear();
+    mSet->clearSlot(mSlotID);
     emit sigTempoMapLoaded(BYTEu(mSlotID));
-    updateSlotDisplay(emptyName());
+    drawBar();
 }
 
 void TempoSlotWidget::updateSlotDisplay(const QString& name)
 {
-    mSlotName = mTempoMap.isEmpty() ? emptyName() : name;
+    mSet->setName(mSlotID, name);
+    // Drawn even when the name was the slot's already.
+    drawBar();
+}
+
+void TempoSlotWidget::showSlot()
+{
+    if (!mSet)
+        return;
+    const TempoSlot& slot = mSet->slot(mSlotID);
+    if (slot.isEmpty())
+        mMarked = false;
+    // Setting what they show already changes nothing in the set.
+    ui.mCountInSpinner->setValue(slot.countIn);
+    ui.mLoopBtn->setChecked(slot.loop);
+    drawBar();
+    emit sigSlotChanged();
+}
+
+void TempoSlotWidget::drawBar()
+{
+    const TempoSlot& slot = mSet->slot(mSlotID);
+    const QString name = slot.title();
 
     const QSize size = ui.slotNameLabel->size();
     const qreal ratio = devicePixelRatioF();
@@ -112,8 +172,7 @@ void TempoSlotWidget::updateSlotDisplay(const QString& name)
     image.setDevicePixelRatio(ratio);
 
     // Exact integers: 512 of 1024 items are exactly half the bar.
-    const qint64 usedBytes = qint64(mTempoMap.size()) * TempoMapItems::kItemBytes;
-    const int used = int(qMin<qint64>(size.width(), size.width() * usedBytes / tempoMapCapacity()));
+    const int used = int(qMin<qint64>(size.width(), size.width() * slot.bytes() / tempoMapCapacity()));
 
     QPainter painter(&image);
     painter.fillRect(QRect(0, 0, used, size.height()), kUsedColour);
@@ -122,7 +181,7 @@ void TempoSlotWidget::updateSlotDisplay(const QString& name)
     const QFontMetrics metrics(font);
     // The name must fit between the bar's insets, in whatever font this
     // machine uses; only what is shown is shortened.
-    mShownName = metrics.elidedText(mSlotName, Qt::ElideMiddle, size.width() - 2 * kNameInset);
+    mShownName = metrics.elidedText(name, Qt::ElideMiddle, size.width() - 2 * kNameInset);
     painter.setFont(font);
     painter.setPen(mMarked ? kMarkedColour : QColor(Qt::black));
     const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mShownName),
@@ -131,15 +190,14 @@ void TempoSlotWidget::updateSlotDisplay(const QString& name)
     painter.end();
 
     ui.slotNameLabel->setPixmap(image);
-    setToolTip(TempoSlotSummary::rowToolTip(mSlotName, mTempoMap));
-    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(mTempoMap, tempoMapCapacity(), mSpaceInUse));
-    emit sigSlotChanged();
+    setToolTip(TempoSlotSummary::rowToolTip(name, slot.map));
+    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(slot.map, tempoMapCapacity(), mSpaceInUse));
 }
 
 void TempoSlotWidget::setSpaceInUse(qint64 allBytes)
 {
     mSpaceInUse = allBytes;
-    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(mTempoMap, tempoMapCapacity(), mSpaceInUse));
+    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(tempoMap(), tempoMapCapacity(), mSpaceInUse));
 }
 
 void TempoSlotWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -174,58 +232,28 @@ void TempoSlotWidget::loadFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    MidiFileIn reader(path);
-    if (!checkFile(path, reader))
-        return;
-    const TempoEvents* events = collectTempoEvents(reader);
-    if (!events) {
-        QVN_LOG << "TempoSlotWidget: no tempo map in" << path;
-        refuse(path, TempoConversion::noTempoMapReason());
-        return;
-    }
-    convertToTempoMap(reader, *events);
-
-    // The base name whole: the bar shows it shortened, the image takes its
-    // first 16 bytes.
-    mMarked = true;
-    updateSlotDisplay(QFileInfo(path).baseName());
-}
-
-bool TempoSlotWidget::checkFile(const QString& path, const MidiFileIn& reader)
-{
-    if (reader.isValid())
-        return true;
-    if (reader.failure() != MidiFileIn::Failure::Unreadable && QFileInfo(path).suffix() == QLatin1String("qvn"))
-        importFromBackup(path);
-    else
-        refuse(path, reader.errorString());
-    return false;
-}
-
-void TempoSlotWidget::refuse(const QString& path, const QString& reason)
-{
-    Dialogs::information(this, FileAccess::withReason(tr("The file does not contain a tempo map"), path, reason));
-}
-
-void TempoSlotWidget::importFromBackup(const QString& path)
-{
-    TempoMapStore store;
-    if (!store.loadFromFile(path)) {
-        QVN_LOG << "TempoSlotWidget: not a tempo-map backup:" << path << store.errorString();
-        Dialogs::information(this, FileAccess::withReason(TempoMapStore::notABackupText(), path, store.errorString()));
-        return;
-    }
-    const QVector<StoredSlot> stored = store.storedSlots();
-    for (const StoredSlot& slot : stored) {
-        if (slot.items.isEmpty())
-            continue;
-        mTempoMap = slot.items;
+    TempoSlot slot = mSet->slot(mSlotID);
+    QString reason;
+    switch (TempoSlotSource::read(path, slot, reason)) {
+    case TempoSlotSource::Result::Loaded:
         mMarked = true;
-        updateSlotDisplay(slot.nameText());
-        dumpTempoMap();
+        mSet->setSlot(mSlotID, slot);
+        drawBar();
+        emit sigTempoMapLoaded(BYTEu(mSlotID));
+        break;
+    case TempoSlotSource::Result::NoTempoMap:
+        QVN_LOG << "TempoSlotWidget: no tempo map in" << path;
+        Dialogs::information(this, FileAccess::withReason(tr("The file does not contain a tempo map"), path, reason));
+        break;
+    case TempoSlotSource::Result::UnreadableBackup:
+        QVN_LOG << "TempoSlotWidget: not a tempo-map backup:" << path << reason;
+        Dialogs::information(this, FileAccess::withReason(TempoMapStore::notABackupText(), path, reason));
+        break;
+    case TempoSlotSource::Result::EmptyBackup:
+        // Nothing to take, nothing to say: the load is announced all the same.
+        emit sigTempoMapLoaded(BYTEu(mSlotID));
         break;
     }
-    emit sigTempoMapLoaded(BYTEu(mSlotID));
 }
 
 void TempoSlotWidget::dragEnterEvent(QDragEnterEvent* event)
@@ -261,17 +289,21 @@ const TempoEvents* TempoSlotWidget::collectTempoEvents(MidiFileIn& reader)
 
 void TempoSlotWidget::convertToTempoMap(const MidiFileIn& reader, const TempoEvents& events)
 {
-    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, mTempoMap);
+    TempoMap map;
+    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, map);
+    mSet->setMap(mSlotID, map);
     emit sigTempoMapLoaded(BYTEu(mSlotID));
 }
 
 void TempoSlotWidget::writeMapItems(std::uint16_t tempo, std::uint8_t numerator, std::uint8_t exponent,
                                     std::uint64_t repeats)
 {
-    TempoConversion::writeMapItems(mTempoMap, tempo, numerator, exponent, repeats);
+    TempoMap map = tempoMap();
+    TempoConversion::writeMapItems(map, tempo, numerator, exponent, repeats);
+    mSet->setMap(mSlotID, map);
 }
 
 void TempoSlotWidget::dumpTempoMap()
 {
-    TempoConversion::dumpTempoMap(mTempoMap);
+    TempoConversion::dumpTempoMap(tempoMap());
 }

@@ -3,8 +3,10 @@
 #include "common/TempoMapItem.h"
 #include "common/Types.h"
 #include "tempo/TempoConversion.h"
+#include "tempo/TempoSlotSet.h"
 #include "ui_TempoSlotWidget.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,10 +16,11 @@ class QContextMenuEvent;
 class QDragEnterEvent;
 class QDropEvent;
 
-// One row of the tempo-map page: the map of one of the device's nine slots,
-// its name over a bar of the memory it takes, its count-in and loop flag.
+// One row of the tempo-map page, a view of one slot of a TempoSlotSet: its
+// name over a bar of the memory its map takes, its count-in and loop flag.
 // Filled from a MIDI file or the first non-empty slot of a backup file,
-// chosen with "Load" or dropped on the row.
+// chosen with "Load" or dropped on the row. A row on its own shows a set of
+// its own; the page gives its rows the page's set.
 class TempoSlotWidget : public QWidget
 {
     Q_OBJECT
@@ -27,7 +30,10 @@ public:
     explicit TempoSlotWidget(QWidget* parent = nullptr);
     ~TempoSlotWidget() override;
 
-    // The row's index, 0 to 8; shown as "Slot 1:" to "Slot 9:".
+    // The set whose slot the row shows; the row's own set until one is given.
+    void setSlotSet(TempoSlotSet* set);
+    TempoSlotSet* slotSet() const { return mSet; }
+    // The row's slot in its set, 0 to 8; shown as "Slot 1:" to "Slot 9:".
     void setSlotID(int id);
     int slotID() const { return mSlotID; }
 
@@ -36,40 +42,41 @@ public:
     int countIn() const;
     bool isLoop() const;
 
-    // The name as it is sent and saved (a MIDI file's base name, whole);
-    // the bar shows it elided to fit (shownName).
-    QString slotName() const { return mSlotName; }
+    // The slot's name where there is room (TempoSlot::title: a MIDI file's
+    // base name whole, of which an image takes the first 16 bytes); the bar
+    // shows it elided to fit (shownName).
+    QString slotName() const;
     QString shownName() const { return mShownName; }
-    // The map itself, for reading and for refilling by the page.
-    TempoMap& tempoMap() { return mTempoMap; }
-    const TempoMap& tempoMap() const { return mTempoMap; }
+    // The slot's map, as the set holds it.
+    const TempoMap& tempoMap() const;
 
     // A marked name is drawn in red: the map came from a file or the device.
-    void setMarked(bool marked) { mMarked = marked; }
+    // An emptied row is unmarked.
+    void setMarked(bool marked);
     bool isMarked() const { return mMarked; }
 
     // The name as the device reports it: unmarked; an empty name is "empty".
     void showSlotName(const QString& name);
     void clearSlot();
-    // Redraws the bar with `name` over it ("empty" while the map is empty).
+    // Names the slot `name` ("empty" while the map is empty) and redraws the bar.
     void updateSlotDisplay(const QString& name);
     // What all nine slots take of the device's memory, for the bar's tool tip.
     void setSpaceInUse(qint64 allBytes);
 
-    // The conversion of a MIDI file into this slot: the file's kept events
-    // (null when it is not valid or keeps none), then the map made of them.
+    // The conversion of a MIDI file into this slot in two steps: the file's
+    // kept events (null when it is not valid or keeps none), then the map
+    // made of them, which replaces the slot's map (its name stays). A load
+    // takes TempoSlotSource's one step instead.
     const TempoEvents* collectTempoEvents(const QString& fileName);
     void convertToTempoMap(const QString& fileName, const TempoEvents& events);
-    // The same on a file already read: a row's load reads the file once, so
-    // that its check, its events and its tick rate come from the same bytes
-    // even when another program rewrites the file meanwhile.
     const TempoEvents* collectTempoEvents(MidiFileIn& reader);
     void convertToTempoMap(const MidiFileIn& reader, const TempoEvents& events);
     void writeMapItems(std::uint16_t tempo, std::uint8_t numerator, std::uint8_t exponent, std::uint64_t repeats);
     void dumpTempoMap();
 
     // The device's tempo-map memory in bytes, that of the transfer-out
-    // manager; a row or page on its own (no manager) measures against 4096.
+    // manager; a row or page on its own (no manager) measures against the
+    // device's capacity.
     static int tempoMapCapacity();
 
 signals:
@@ -89,19 +96,17 @@ private slots:
     void deleteButtonClicked(bool checked = false);
 
 private:
+    // The slot's content into the controls and the bar.
+    void showSlot();
+    void drawBar();
+    // A MIDI file converted, or a backup's first filled slot taken
+    // (TempoSlotSource); anything else refused with a message.
     void loadFile(const QString& path);
-    // Whether `path` is a MIDI file to convert; a backup file is imported
-    // here instead, anything else refused with a message.
-    bool checkFile(const QString& path, const MidiFileIn& reader);
-    void importFromBackup(const QString& path);
-    // "The file does not contain a tempo map", with the file and why.
-    void refuse(const QString& path, const QString& reason);
 
     Ui::TempoSlotWidgetClass ui;
+    QPointer<TempoSlotSet> mSet;
     int mSlotID = 0;
-    TempoMap mTempoMap;
     TempoEvents mMetaEvents;
-    QString mSlotName;
     QString mShownName;
     bool mMarked = false;
     std::optional<qint64> mSpaceInUse;

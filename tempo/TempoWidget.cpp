@@ -36,17 +36,6 @@ QString tooLargeText()
     return TempoWidget::tr("The tempo maps do not fit into the QVN: please delete slots until they fit");
 }
 
-bool sameRecords(const QVector<TempoSlotRecord>& a, const QVector<TempoSlotRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i)
-        if (a[i].items != b[i].items || a[i].name != b[i].name || a[i].loop != b[i].loop
-            || a[i].countIn != b[i].countIn)
-            return false;
-    return true;
-}
-
 } // namespace
 
 TempoWidget::TempoWidget(QWidget* parent)
@@ -62,13 +51,18 @@ TempoWidget::TempoWidget(QWidget* parent)
     ui.mProgressBar->setFormat(QStringLiteral("%v%"));
     ui.mSpaceNote->hide();
 
+    // Made after the rows, so that it outlives them.
+    mSet = new TempoSlotSet(this);
     TempoSlotWidget* rows[kSlotCount] = {ui.slot1, ui.slot2, ui.slot3, ui.slot4, ui.slot5,
                                          ui.slot6, ui.slot7, ui.slot8, ui.slot9};
     for (int i = 0; i < kSlotCount; ++i) {
         mSlots[i] = rows[i];
         mSlots[i]->setSlotID(i);
-        connect(mSlots[i], &TempoSlotWidget::sigTempoMapLoaded, this, &TempoWidget::onTempoMapLoaded);
+        mSlots[i]->setSlotSet(mSet);
+        // A row's load or Delete redraws the page even when it changed nothing.
+        connect(mSlots[i], &TempoSlotWidget::sigTempoMapLoaded, this, &TempoWidget::updateSpace);
     }
+    connect(mSet, &TempoSlotSet::slotChanged, this, &TempoWidget::updateSpace);
 
     connect(ui.mSyncButton, &QPushButton::clicked, this, &TempoWidget::onSyncClicked);
     connect(ui.mClearBtn, &QPushButton::clicked, this, &TempoWidget::onClearClicked);
@@ -77,6 +71,7 @@ TempoWidget::TempoWidget(QWidget* parent)
     if (TransferOutManager* out = TransferOutManager::instance()) {
         connect(out, &TransferOutManager::sigQVNConnected, this, &TempoWidget::QVNConnected);
         connect(out, &TransferOutManager::setSlotName, this, &TempoWidget::onSlotName);
+        connect(out, &TransferOutManager::sigTransferEnded, this, &TempoWidget::onTransferEnded);
     }
     // Emitted on the MIDI input thread: the automatic connection queues it.
     if (TransferInManager* in = TransferInManager::instance())
@@ -87,7 +82,6 @@ TempoWidget::TempoWidget(QWidget* parent)
                            static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.mLoadButton),
                            static_cast<QWidget*>(ui.mSaveButton), static_cast<QWidget*>(ui.mSpaceNote)})
         small->setAttribute(Qt::WA_MacSmallSize);
-    mKept = slotRecords();
 }
 
 TempoWidget::~TempoWidget() = default;
@@ -110,17 +104,9 @@ void TempoWidget::QVNConnected(bool state)
     }
 }
 
-qint64 TempoWidget::totalBytes() const
-{
-    qint64 bytes = 0;
-    for (const TempoSlotWidget* row : mSlots)
-        bytes += qint64(row->tempoMap().size()) * TempoMapItems::kItemBytes;
-    return bytes;
-}
-
 void TempoWidget::updateSpace()
 {
-    const qint64 bytes = totalBytes();
+    const qint64 bytes = mSet->totalBytes();
     const int capacity = TempoSlotWidget::tempoMapCapacity();
     const bool fits = bytes <= capacity;
     const bool usable = bytes > 0 && fits;
@@ -164,32 +150,11 @@ void TempoWidget::changeEvent(QEvent* event)
         showWarningColours(ui.mSpaceNote->isVisibleTo(this));
 }
 
-void TempoWidget::onTempoMapLoaded(BYTEu)
-{
-    updateSpace();
-}
-
-QVector<TempoSlotRecord> TempoWidget::slotRecords() const
-{
-    QVector<TempoSlotRecord> records;
-    records.reserve(kSlotCount);
-    for (const TempoSlotWidget* row : mSlots) {
-        TempoSlotRecord record;
-        record.items = row->tempoMap();
-        // An empty row's name is "empty"; an elided name's ellipsis goes as '?'.
-        record.name = TempoMapStore::nameField(row->slotName());
-        record.loop = row->isLoop();
-        record.countIn = row->countIn();
-        records.append(record);
-    }
-    return records;
-}
-
 void TempoWidget::onSyncClicked(bool)
 {
     // Connecting enables Sync whatever the rows hold: the total is checked
     // here, since a set above the capacity no longer fits the device.
-    const qint64 bytes = totalBytes();
+    const qint64 bytes = mSet->totalBytes();
     if (bytes > TempoSlotWidget::tempoMapCapacity()) {
         Dialogs::information(this, tooLargeText());
         return;
@@ -200,25 +165,35 @@ void TempoWidget::onSyncClicked(bool)
     }
 
     auto store = std::make_unique<TempoMapStore>();
-    store->buildFromSlots(slotRecords());
+    mSet->writeTo(*store);
     if (!store->writeTemporaryFile()) {
         QVN_LOG << "TempoWidget: cannot write the tempo maps to" << store->temporaryFile().fileName();
         Dialogs::information(this, tr("The tempo maps could not be prepared for sending"));
         return;
     }
-    if (FileManager* source = FileManager::instance())
-        source->startTempoMapUpload(store.release()); // owned by the upload from here on
+    if (FileManager* source = FileManager::instance()) {
+        mSyncing = mSet->all();
+        if (!source->startTempoMapUpload(store.release())) // owned by the upload from here on
+            mSyncing.clear();
+    }
+}
+
+void TempoWidget::onTransferEnded(bool completed)
+{
+    // Once the device holds what Sync sent, that is what the rows are
+    // compared with; a failed upload leaves them unsynced.
+    if (completed && !mSyncing.isEmpty())
+        mSet->markKept(mSyncing);
+    mSyncing.clear();
 }
 
 void TempoWidget::onClearClicked(bool)
 {
     if (!Dialogs::question(this, tr("Are you sure you want to clear all tempo maps?")))
         return;
-    for (TempoSlotWidget* row : mSlots) {
-        row->clearSlot();
-        row->setCountInAndLoop(0);
-    }
-    mKept = slotRecords();
+    mSet->clearAll();
+    mSet->markKept();
+    updateSpace();
     if (TransferOutManager* out = TransferOutManager::instance())
         out->sendClearTempoMaps();
 }
@@ -239,7 +214,7 @@ bool TempoWidget::openBackupFile(const QString& path)
         return false;
     }
     fillSlotsFromStore(store);
-    mKept = slotRecords();
+    mSet->markKept();
     return true;
 }
 
@@ -259,16 +234,16 @@ void TempoWidget::onSaveClicked(bool)
             return;
     }
 
-    const QVector<TempoSlotRecord> records = slotRecords();
+    const QVector<TempoSlot> saved = mSet->all();
     TempoMapStore store;
-    store.buildFromSlots(records);
+    mSet->writeTo(store);
     if (!store.saveToFile(path)) {
         QVN_LOG << "TempoWidget: cannot save" << FileAccess::displayName(path) << store.errorString();
         Dialogs::information(this,
                              FileAccess::withReason(tr("The backup file could not be saved"), path, store.errorString()));
         return;
     }
-    mKept = records;
+    mSet->markKept(saved);
 }
 
 void TempoWidget::onSlotName(QString slotName, BYTEu index)
@@ -295,7 +270,7 @@ void TempoWidget::onTempoMapReceived(const TempoMapImage& image)
     // Rows with work that is neither on the device nor in a file are
     // replaced only when the user agrees, unless the device sends what they
     // hold anyway.
-    if (hasUnsavedChanges() && !sameRecords(recordsFromStore(store), slotRecords())) {
+    if (mSet->hasUnsavedChanges() && !mSet->holdsSameAs(TempoSlotSet::slotsOf(store, mSet->all()))) {
         const bool replace = askToReplaceRows();
         const TempoMapImage later = mLaterDownload;
         mLaterDownload.reset();
@@ -308,12 +283,7 @@ void TempoWidget::onTempoMapReceived(const TempoMapImage& image)
             store.loadFromReceived(image->data(), image->size());
     }
     fillSlotsFromStore(store);
-    mKept = slotRecords();
-}
-
-bool TempoWidget::hasUnsavedChanges() const
-{
-    return !sameRecords(slotRecords(), mKept);
+    mSet->markKept();
 }
 
 bool TempoWidget::askToReplaceRows()
@@ -327,40 +297,14 @@ bool TempoWidget::askToReplaceRows()
     return replace;
 }
 
-QVector<TempoSlotRecord> TempoWidget::recordsFromStore(const TempoMapStore& store) const
-{
-    const QVector<StoredSlot> stored = store.storedSlots();
-    if (stored.size() != kSlotCount)
-        return {};
-    QVector<TempoSlotRecord> records = slotRecords();
-    for (int i = 0; i < kSlotCount; ++i) {
-        const StoredSlot& slot = stored[i];
-        TempoSlotRecord& record = records[i];
-        record.items = slot.items;
-        record.name = TempoMapStore::nameField(slot.items.isEmpty() ? QStringLiteral("empty") : slot.nameText());
-        if (slot.hasFlags) {
-            record.loop = slot.loop;
-            record.countIn = qMin(slot.countIn, DeviceFacts::kMaxCountIn);
-        }
-    }
-    return records;
-}
-
 void TempoWidget::fillSlotsFromStore(const TempoMapStore& store)
 {
-    const QVector<StoredSlot> stored = store.storedSlots();
-    if (stored.size() != kSlotCount)
+    if (!mSet->readFrom(store))
         return;
-    for (int i = 0; i < kSlotCount; ++i) {
-        TempoSlotWidget* row = mSlots[i];
-        const StoredSlot& slot = stored[i];
-        row->tempoMap() = slot.items;
-        if (!slot.items.isEmpty())
+    for (TempoSlotWidget* row : mSlots) {
+        if (!row->tempoMap().isEmpty())
             row->setMarked(true);
         row->dumpTempoMap();
-        row->updateSlotDisplay(slot.nameText());
-        if (slot.hasFlags)
-            row->setCountInAndLoop(BYTEu((slot.loop ? 0x80 : 0) | (slot.countIn & 0x7F)));
     }
     updateSpace();
 }

@@ -288,8 +288,7 @@ private slots:
         QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
         auto* first = tempo->findChild<TempoSlotWidget*>("slot1");
         auto* mine = tempo->findChild<TempoSlotWidget*>("slot3");
-        mine->tempoMap() = TempoFiles::fullItems(7);
-        mine->updateSlotDisplay("Mine");
+        mine->slotSet()->fill(mine->slotID(), TempoFiles::fullItems(7), "Mine");
         // The row filled here is unsaved work: a download that arrives
         // intact asks before it replaces it.
         if (!always)

@@ -538,6 +538,7 @@ private slots:
         QTest::newRow("rows loaded: Cancel keeps them") << "loaded" << true << false;
         QTest::newRow("rows loaded: OK replaces them") << "loaded" << true << true;
         QTest::newRow("rows loaded and saved") << "saved" << false << false;
+        QTest::newRow("rows loaded and synced") << "synced" << false << false;
         QTest::newRow("rows from a backup file") << "backup" << false << false;
         QTest::newRow("rows cleared with Clear All") << "cleared" << false << false;
         QTest::newRow("a count-in changed after the last download") << "count-in" << true << false;
@@ -554,12 +555,17 @@ private slots:
         const QByteArray image = TempoFiles::image(onDevice);
         QVERIFY(image.size() > 1024);
         connectDevice();
-        if (before == "loaded" || before == "saved" || before == "cleared") {
+        if (before == "loaded" || before == "saved" || before == "cleared" || before == "synced") {
             loadRow(4, 9, "mine");
             row(8)->setCountInAndLoop(0x88);
         }
         if (before == "saved")
             clickWithFile(saveFile(), mDir.filePath("mine.qvn"));
+        if (before == "synced") {
+            QTest::mouseClick(sync(), Qt::LeftButton);
+            QVERIFY(!sentImage(1).isEmpty());
+            QTRY_VERIFY(!mTalk->out->isTransferring());
+        }
         if (before == "cleared") {
             mDialogs->answerQuestion(true);
             QTest::mouseClick(clearButton(), Qt::LeftButton);

@@ -423,7 +423,7 @@ private slots:
     {
         QFETCH(int, items);
         QFETCH(int, greenEnd);
-        mRow->tempoMap() = TempoFiles::fullItems(items);
+        mRow->slotSet()->setMap(mRow->slotID(), TempoFiles::fullItems(items));
         mRow->updateSlotDisplay(QStringLiteral("name"));
         const QImage image = barImage();
         QCOMPARE(image.width(), 190);
@@ -436,7 +436,7 @@ private slots:
 
     void nameColour()
     {
-        mRow->tempoMap() = TempoFiles::fullItems(1);
+        mRow->slotSet()->setMap(mRow->slotID(), TempoFiles::fullItems(1));
         mRow->setMarked(true);
         mRow->updateSlotDisplay(QStringLiteral("Marked"));
         QVERIFY(hasRedText(barImage()));

@@ -152,9 +152,8 @@ int main(int argc, char* argv[])
         // A song dropped on slot 3, not yet synced, with a count-in of 2.
         TempoWidget page;
         auto* row = page.findChild<TempoSlotWidget*>(QStringLiteral("slot3"));
-        row->tempoMap() = songMap();
+        page.slotSet()->fill(row->slotID(), songMap(), QStringLiteral("Opener"));
         row->setMarked(true);
-        row->updateSlotDisplay(QStringLiteral("Opener"));
         row->setCountInAndLoop(0x02);
         page.show();
         ok &= save(*TempoSlotView::showFor(row), dir, QStringLiteral("slot-view"));
