@@ -11,14 +11,15 @@ namespace TempoSlotSource {
 
 namespace {
 
-Result fromMidi(MidiFileIn& reader, const QString& path, TempoSlot& slot, QString& reason)
+Result fromMidi(const MidiFileIn& reader, const QString& path, TempoSlot& slot, QString& reason,
+                TempoConversion::Report* report)
 {
-    TempoEvents events;
-    if (!TempoConversion::collectTempoEvents(reader, events)) {
+    TempoMap map;
+    if (!TempoConversion::convert(reader, map, report)) {
         reason = TempoConversion::noTempoMapReason();
         return Result::NoTempoMap;
     }
-    TempoConversion::convertToTempoMap(TempoConversion::timeBaseOf(reader), events, slot.map);
+    slot.map = map;
     // The base name whole: the stored name is its first 16 bytes.
     slot.name = TempoMapStore::nameField(QFileInfo(path).baseName());
     slot.sourceFile = path;
@@ -47,22 +48,22 @@ Result fromBackup(const QString& path, TempoSlot& slot, QString& reason)
 
 } // namespace
 
-Result read(const QString& path, TempoSlot& slot, QString& reason)
+Result read(const QString& path, TempoSlot& slot, QString& reason, TempoConversion::Report* report)
 {
-    MidiFileIn reader(path);
+    const MidiFileIn reader(path);
     if (reader.isValid())
-        return fromMidi(reader, path, slot, reason);
+        return fromMidi(reader, path, slot, reason, report);
     if (reader.failure() != MidiFileIn::Failure::Unreadable && QFileInfo(path).suffix() == QLatin1String("qvn"))
         return fromBackup(path, slot, reason);
     reason = reader.errorString();
     return Result::NoTempoMap;
 }
 
-Result readMidiFile(const QString& path, TempoSlot& slot, QString& reason)
+Result readMidiFile(const QString& path, TempoSlot& slot, QString& reason, TempoConversion::Report* report)
 {
-    MidiFileIn reader(path);
+    const MidiFileIn reader(path);
     if (reader.isValid())
-        return fromMidi(reader, path, slot, reason);
+        return fromMidi(reader, path, slot, reason, report);
     reason = reader.errorString();
     return Result::NoTempoMap;
 }

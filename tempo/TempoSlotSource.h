@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tempo/TempoConversion.h"
+
 #include <QString>
 
 struct TempoSlot;
@@ -22,9 +24,11 @@ enum class Result {
 // `reason` says why (the system's reason when the file could not be read;
 // empty for an empty backup). The file is read once: its check, its events
 // and its tick rate come from the same bytes even when another program
-// rewrites it meanwhile.
-Result read(const QString& path, TempoSlot& slot, QString& reason);
+// rewrites it meanwhile. `report`, when given, has what the conversion of a
+// MIDI file tells beyond the map (nothing for a backup).
+Result read(const QString& path, TempoSlot& slot, QString& reason, TempoConversion::Report* report = nullptr);
 // The same for MIDI files only: a backup file is no tempo map here.
-Result readMidiFile(const QString& path, TempoSlot& slot, QString& reason);
+Result readMidiFile(const QString& path, TempoSlot& slot, QString& reason,
+                    TempoConversion::Report* report = nullptr);
 
 } // namespace TempoSlotSource

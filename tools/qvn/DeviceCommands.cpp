@@ -14,6 +14,7 @@
 #include "common/Dialogs.h"
 #include "firmware/FirmwareImage.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotSet.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
 
@@ -220,19 +221,20 @@ int backup(const QStringList& arguments)
     if (!session.waitForTempoMaps() || !loadReceived(session, received))
         return ExitFailed;
 
-    const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(received.storedSlots());
-    const int bytes = SlotSource::bytesOf(rows);
+    TempoSlotSet set;
+    set.readFrom(received);
+    const qint64 bytes = set.totalBytes();
     if (bytes == 0) {
         Console::err(QStringLiteral("The Quavrint Sync holds no tempo maps: nothing was written"));
         return ExitFailed;
     }
-    const QString notWritten = SlotSource::saveBackup(rows, output);
+    const QString notWritten = SlotSource::saveBackup(set, output);
     if (!notWritten.isEmpty()) {
         Console::err(output, notWritten);
         return ExitBadInput;
     }
     Console::err(output, QStringLiteral("%1 of 9 slots from the Quavrint Sync, %2 bytes of tempo maps")
-                             .arg(SlotSource::filledOf(rows))
+                             .arg(set.filledCount())
                              .arg(bytes));
     return ExitSuccess;
 }
@@ -252,13 +254,14 @@ int sync(const QStringList& arguments)
         Console::err(path, problem);
         return ExitBadInput;
     }
-    const QVector<TempoSlotRecord> rows = SlotSource::rowsOf(loaded.storedSlots());
+    TempoSlotSet set;
+    set.readFrom(loaded);
     loaded.release();
-    if (SlotSource::bytesOf(rows) == 0) {
+    if (set.totalBytes() == 0) {
         Console::err(path, SlotSource::message(SlotSource::Result::EmptyBackup));
         return ExitBadInput;
     }
-    const QString tooLarge = SlotSource::capacityProblem(rows);
+    const QString tooLarge = SlotSource::capacityProblem(set);
     if (!tooLarge.isEmpty()) {
         Console::err(path, tooLarge);
         return ExitBadInput;
@@ -281,7 +284,7 @@ int sync(const QStringList& arguments)
     session.waitForTempoMaps(true);
 
     auto* store = new TempoMapStore();
-    store->buildFromSlots(rows);
+    set.writeTo(*store);
     if (!store->writeTemporaryFile()) {
         delete store;
         Console::err(QStringLiteral("The temporary file for the upload cannot be written"));

@@ -15,6 +15,7 @@
 #include "tempo/TempoMapDuration.h"
 #include "tempo/TempoMapExport.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotSet.h"
 #include "transfer/TransferOutManager.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ int slotNumber(const QString& text)
 {
     bool ok = false;
     const int slot = text.toInt(&ok);
-    return ok && slot >= 1 && slot <= TempoMapStore::kSlotCount ? slot : 0;
+    return ok && slot >= 1 && slot <= TempoSlotSet::kSlotCount ? slot : 0;
 }
 
 } // namespace
@@ -103,22 +104,22 @@ int show(const QStringList& arguments)
     return ExitSuccess;
 }
 
-// Writes the rows as a backup file and tells what it holds; refused (nothing
-// written) when they do not fit the device.
-int writeSet(const QVector<TempoSlotRecord>& records, const QString& output)
+// Writes the set as a backup file and tells what it holds; refused (nothing
+// written) when it does not fit the device.
+int writeSet(const TempoSlotSet& set, const QString& output)
 {
-    const QString tooLarge = SlotSource::capacityProblem(records);
+    const QString tooLarge = SlotSource::capacityProblem(set);
     if (!tooLarge.isEmpty()) {
         Console::err(tooLarge);
         return ExitBadInput;
     }
-    const int bytes = SlotSource::bytesOf(records);
+    const qint64 bytes = set.totalBytes();
 
-    const QString notWritten = SlotSource::saveBackup(records, output);
+    const QString notWritten = SlotSource::saveBackup(set, output);
     if (!notWritten.isEmpty())
         return fileError(output, notWritten);
     Console::err(output, QStringLiteral("%1 of 9 slots, %2 of %3 bytes of tempo-map space (%4 %)")
-                             .arg(SlotSource::filledOf(records))
+                             .arg(set.filledCount())
                              .arg(bytes)
                              .arg(DeviceFacts::kTempoMapCapacity)
                              .arg(bytes * 100 / DeviceFacts::kTempoMapCapacity));
@@ -140,7 +141,16 @@ int packSetList(const QString& path, const QString& output)
     const QString refused = SetListJson::read(text, records);
     if (!refused.isEmpty())
         return fileError(shown, refused);
-    return writeSet(records, output);
+    TempoSlotSet set;
+    for (int i = 0; i < records.size(); ++i) {
+        TempoSlot slot;
+        slot.map = records[i].items;
+        slot.name = records[i].name;
+        slot.countIn = records[i].countIn;
+        slot.loop = records[i].loop;
+        set.setSlot(i, slot);
+    }
+    return writeSet(set, output);
 }
 
 int pack(const QStringList& arguments)
@@ -181,12 +191,9 @@ int pack(const QStringList& arguments)
     if (parser.positional().isEmpty())
         return parser.usageError(QStringLiteral("give at least one SLOT=FILE"));
 
-    // Every slot as an empty row hands it over until a file fills it.
-    QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
-    for (TempoSlotRecord& record : records)
-        record.name = TempoMapStore::nameField(QStringLiteral("empty"));
-
-    QVector<bool> filled(TempoMapStore::kSlotCount, false);
+    // Slots not given stay as fresh rows are: empty.
+    TempoSlotSet set;
+    QVector<bool> filled(TempoSlotSet::kSlotCount, false);
     for (const QString& argument : parser.positional()) {
         const int equals = argument.indexOf(QLatin1Char('='));
         const int slot = equals > 0 ? slotNumber(argument.left(equals)) : 0;
@@ -204,12 +211,14 @@ int pack(const QStringList& arguments)
         if (result != SlotSource::Result::Loaded)
             return fileError(path, SlotSource::message(result, reason));
         TempoMapOutput::writeWarnings(path, content.report);
-        records[slot - 1].items = content.items;
-        records[slot - 1].name = content.name;
+        TempoSlot given = set.slot(slot - 1);
+        given.map = content.items;
+        given.name = content.name;
+        set.setSlot(slot - 1, given);
         filled[slot - 1] = true;
     }
 
-    QVector<bool> counted(TempoMapStore::kSlotCount, false);
+    QVector<bool> counted(TempoSlotSet::kSlotCount, false);
     for (const QString& value : parser.values(QStringLiteral("count-in"))) {
         const int equals = value.indexOf(QLatin1Char('='));
         const int slot = equals > 0 ? slotNumber(value.left(equals)) : 0;
@@ -221,16 +230,16 @@ int pack(const QStringList& arguments)
         if (counted[slot - 1])
             return parser.usageError(QStringLiteral("the count-in of slot %1 is given twice").arg(slot));
         counted[slot - 1] = true;
-        records[slot - 1].countIn = countIn;
+        set.setCountIn(slot - 1, countIn);
     }
     for (const QString& value : parser.values(QStringLiteral("loop"))) {
         const int slot = slotNumber(value);
         if (slot == 0)
             return parser.usageError(QStringLiteral("--loop '%1' is not a slot 1 to 9").arg(value));
-        records[slot - 1].loop = true;
+        set.setLoop(slot - 1, true);
     }
 
-    return writeSet(records, output);
+    return writeSet(set, output);
 }
 
 int exportMidi(const QStringList& arguments)

@@ -2,16 +2,19 @@
 
 #include "common/TempoMapItem.h"
 #include "tempo/TempoConversion.h"
-#include "tempo/TempoMapStore.h"
+#include "tempo/TempoSlotSource.h"
 
 #include <QByteArray>
 #include <QString>
 
-// What a slot row makes of a file: the tempo map of a Standard MIDI File,
-// named after the file, or the first non-empty slot of a backup file (suffix
-// "qvn") with its stored name. Count-in and loop never come from the file.
-namespace SlotSource {
+class TempoMapStore;
+class TempoSlotSet;
 
+// What a file gives a slot (TempoSlotSource, as a row takes it) and qvn's
+// words for what the slot set and its files say: a file that gives no
+// slot, a set too large for the device, a backup that cannot be read or
+// written.
+namespace SlotSource {
 
 struct Content
 {
@@ -21,35 +24,20 @@ struct Content
     TempoConversion::Report report;
 };
 
-enum class Result {
-    Loaded,
-    NoTempoMap,       // neither a MIDI file with a tempo map nor a backup file
-    UnreadableBackup, // named as a backup, but not a readable image
-    EmptyBackup,      // a backup file whose slots are all empty
-};
+using Result = TempoSlotSource::Result;
 
 // On a result other than Loaded, `reason` says why (the system's reason
 // when the file could not be read).
 Result fromMidiFile(const QString& path, Content& content, QString& reason);
 Result fromFile(const QString& path, Content& content, QString& reason);
 
-// The name a MIDI file gives its slot: the base name up to the first dot.
-QByteArray nameOf(const QString& path);
-
-// The rows that a stored set fills, as the page hands them back for an
-// image: an empty slot is named "empty", a count-in is at most 8, and a
-// version-1 set brings no count-in or loop (fresh rows have none).
-QVector<TempoSlotRecord> rowsOf(const QVector<StoredSlot>& stored);
-// The space the rows take in bytes, and how many of them hold a tempo map.
-int bytesOf(const QVector<TempoSlotRecord>& rows);
-int filledOf(const QVector<TempoSlotRecord>& rows);
-// Why the rows do not fit the device's tempo-map memory; empty when they do.
-QString capacityProblem(const QVector<TempoSlotRecord>& rows);
+// Why the set does not fit the device's tempo-map memory; empty when it does.
+QString capacityProblem(const TempoSlotSet& set);
 
 // Loads a backup file into `store`; why not, when it cannot be (empty when it could).
 QString loadBackup(const QString& path, TempoMapStore& store);
-// Writes the rows to a backup file; why not, when it cannot be (empty when it could).
-QString saveBackup(const QVector<TempoSlotRecord>& rows, const QString& path);
+// Writes the set to a backup file; why not, when it cannot be (empty when it could).
+QString saveBackup(const TempoSlotSet& set, const QString& path);
 
 // Why `path` cannot be read as a file ("No such file or directory", a FIFO,
 // ...); empty when it can.
