@@ -1,5 +1,4 @@
 #include "tempo/TempoWidget.h"
-#include "device/DeviceFacts.h"
 
 #include "app/QuavrintSync.h"
 #include "common/Dialogs.h"
