@@ -2,7 +2,12 @@
 
 #include "common/Log.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <atomic>
+#include <mutex>
 
 namespace Dialogs {
 
@@ -10,6 +15,38 @@ namespace {
 
 std::atomic<Handler*> sHandler{nullptr};
 std::atomic<Handler*> sStandard{nullptr};
+
+std::mutex sFolderLock;
+QString sLastFolder; // the folder of the file chosen last; empty before the first
+
+QString startFolder()
+{
+    {
+        std::lock_guard<std::mutex> guard(sFolderLock);
+        // A folder removed since is no place to start.
+        if (!sLastFolder.isEmpty() && QFileInfo(sLastFolder).isDir())
+            return sLastFolder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString startDir(const QString& dir)
+{
+    if (dir.isEmpty())
+        return startFolder();
+    if (QFileInfo(dir).isRelative())
+        return QDir(startFolder()).filePath(dir);
+    return dir;
+}
+
+void rememberFolderOf(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(sFolderLock);
+    sLastFolder = QFileInfo(path).absolutePath();
+}
 
 Answer ask(const Prompt& prompt)
 {
@@ -39,9 +76,13 @@ QString fileName(Kind kind, QObject* parent, const QString& caption, const QStri
     prompt.parent = parent;
     prompt.caption = caption;
     prompt.dir = dir;
+    prompt.startDir = startDir(dir);
     prompt.filter = filter;
     const Answer answer = ask(prompt);
-    return answer.accepted ? answer.path : QString();
+    if (!answer.accepted || answer.path.isEmpty())
+        return QString();
+    rememberFolderOf(answer.path);
+    return answer.path;
 }
 
 } // namespace

@@ -22,11 +22,12 @@ struct Prompt
 {
     Kind kind = Kind::Information;
     QPointer<QObject> parent; // the window a box or dialog belongs to, if any
-    QString title;   // message boxes
-    QString text;    // message boxes
-    QString caption; // file dialogs
-    QString dir;     // file dialogs
-    QString filter;  // file dialogs
+    QString title;    // message boxes
+    QString text;     // message boxes
+    QString caption;  // file dialogs
+    QString dir;      // file dialogs: the folder or file the caller names; empty for none
+    QString startDir; // file dialogs: where the dialog opens (see openFileName)
+    QString filter;   // file dialogs
 };
 
 struct Answer
@@ -51,7 +52,11 @@ Handler* setStandardHandler(Handler* handler);
 void information(QObject* parent, const QString& text);
 // Question box with OK and Cancel, Cancel the default; true only on OK.
 bool question(QObject* parent, const QString& text);
-// Standard open and save dialogs; a null string when cancelled.
+// Standard open and save dialogs; a null string when cancelled. A dialog
+// opens in `dir` when the caller names one; with none, in the folder of the
+// file chosen last in this run, else in the user's documents folder (else
+// the home folder); a relative name (a file name alone) is taken in there. The
+// program keeps no settings, so the folder last used lasts for the run.
 QString openFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter);
 QString saveFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter);
 

@@ -37,11 +37,13 @@ Dialogs::Answer StandardDialogs::answer(const Dialogs::Prompt& prompt)
             == QMessageBox::Ok;
         break;
     case Dialogs::Kind::OpenFile:
-        answer.path = QFileDialog::getOpenFileName(parentWidget(prompt), prompt.caption, prompt.dir, prompt.filter);
+        answer.path =
+            QFileDialog::getOpenFileName(parentWidget(prompt), prompt.caption, prompt.startDir, prompt.filter);
         answer.accepted = !answer.path.isNull();
         break;
     case Dialogs::Kind::SaveFile:
-        answer.path = QFileDialog::getSaveFileName(parentWidget(prompt), prompt.caption, prompt.dir, prompt.filter);
+        answer.path =
+            QFileDialog::getSaveFileName(parentWidget(prompt), prompt.caption, prompt.startDir, prompt.filter);
         answer.accepted = !answer.path.isNull();
         break;
     }

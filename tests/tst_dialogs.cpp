@@ -3,7 +3,11 @@
 // else nobody: the prompt is logged and refused, never left hanging.
 #include "common/Dialogs.h"
 #include "support/LogCapture.h"
+#include "support/ScriptedDialogs.h"
 
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -36,7 +40,66 @@ class DialogsTest : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir mHome;
+
+    QString home(const QString& relative) const { return QDir(mHome.path()).filePath(relative); }
+
 private slots:
+    void initTestCase()
+    {
+        // The user's folders, made up: the documents folder is $HOME/Documents.
+        QVERIFY(mHome.isValid());
+        qputenv("HOME", QFile::encodeName(mHome.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(QDir(mHome.path()).mkpath("Documents"));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), home("Documents"));
+    }
+
+    // First: the dialogs of the run before it chose nothing.
+    void fileDialogsStartInTheFolderLastUsed()
+    {
+        ScriptedDialogs dialogs;
+        const auto open = [](const QString& dir = QString()) {
+            return Dialogs::openFileName(nullptr, QStringLiteral("Open MIDI File"), dir, QString());
+        };
+        const auto startedIn = [&dialogs] { return dialogs.prompts().last().startDir; };
+        QVERIFY(QDir(mHome.path()).mkpath("songs"));
+        QVERIFY(QDir(mHome.path()).mkpath("sets"));
+
+        dialogs.answerFile(home("songs/Opener.mid"));
+        QCOMPARE(open(), home("songs/Opener.mid"));
+        QCOMPARE(startedIn(), home("Documents"));
+        QVERIFY(dialogs.prompts().last().dir.isEmpty());
+
+        // Open and save share the folder; a cancelled dialog leaves it.
+        dialogs.answerFile(QString());
+        QVERIFY(Dialogs::saveFileName(nullptr, QStringLiteral("Save TempoMap File"), QString(), QString()).isNull());
+        QCOMPARE(startedIn(), home("songs"));
+        dialogs.answerFile(QString());
+        open();
+        QCOMPARE(startedIn(), home("songs"));
+
+        // A folder the caller names is where the dialog opens; a name alone
+        // goes into the folder last used.
+        dialogs.answerFile(home("sets/live.qvn"));
+        open(home("sets"));
+        QCOMPARE(startedIn(), home("sets"));
+        dialogs.answerFile(QString());
+        Dialogs::saveFileName(nullptr, QStringLiteral("Save TempoMap File"), QStringLiteral("Untitled.qvn"), QString());
+        QCOMPARE(startedIn(), home("sets/Untitled.qvn"));
+
+        // A folder removed since: the documents folder, else home.
+        QVERIFY(QDir(home("sets")).removeRecursively());
+        dialogs.answerFile(QString());
+        open();
+        QCOMPARE(startedIn(), home("Documents"));
+        QVERIFY(QDir(home("Documents")).removeRecursively());
+        dialogs.answerFile(QString());
+        open();
+        QCOMPARE(startedIn(), mHome.path());
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+    }
+
     void nobodyToAnswerRefuses()
     {
         LogCapture log;
