@@ -40,6 +40,12 @@ void EmulatorPorts::open()
     mIn.startRecording();
 }
 
+QString EmulatorPorts::clientName() const
+{
+    const std::string given = mOut.clientName();
+    return given.empty() ? PortName::kDevice : QString::fromStdString(given);
+}
+
 void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded)
 {
     if (mVerbose)

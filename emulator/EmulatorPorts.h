@@ -5,6 +5,8 @@
 #include "midi/CMIDIOutDevice.h"
 #include "midi/CMIDIReceiver.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class DeviceEmulator;
@@ -28,6 +30,10 @@ public:
     // False once the MIDI system went away (a JACK server that stopped).
     bool isAlive() const { return mIn.isAlive() && mOut.isAlive(); }
     std::string goneReason() const { return mIn.isAlive() ? mOut.goneReason() : mIn.goneReason(); }
+    // The name the utility finds the device under: "QuavrintSYNC", or the
+    // server's "QuavrintSYNC-01" for a second emulated device on one JACK
+    // server.
+    QString clientName() const;
 
 private:
     void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;

@@ -181,12 +181,12 @@ int main(int argc, char* argv[])
         }
         ports = openPorts(device, commandLine.verbose(), 1, failure);
         if (ports)
-            print(stdout, QStringLiteral("quavrint-emulator: serving again as \"%1\"\n").arg(PortName::kDevice));
+            print(stdout, QStringLiteral("quavrint-emulator: serving again as \"%1\"\n").arg(ports->clientName()));
     });
     watch.start(kWatchMs);
 
     print(stdout, QStringLiteral("quavrint-emulator: serving as \"%1\" on %2, %3 mode, firmware %4, hardware %5%6\n")
-                      .arg(PortName::kDevice, QString::fromStdString(MIDIBackend::apiName(ports->api())),
+                      .arg(ports->clientName(), QString::fromStdString(MIDIBackend::apiName(ports->api())),
                            options.bootMode ? QStringLiteral("boot") : QStringLiteral("normal"),
                            DeviceEmulatorOptions::versionText(options.firmware),
                            DeviceEmulatorOptions::versionText(options.hardware),

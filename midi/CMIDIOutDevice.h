@@ -33,6 +33,8 @@ public:
     // False once the MIDI system went away (a JACK server that stopped).
     bool isAlive() const { return mPort.isAlive(); }
     std::string goneReason() const { return mPort.goneReason(); }
+    // Where the MIDI system names our side itself (JACK), that name.
+    std::string clientName() const { return mPort.clientName(); }
 
     // Sends the whole message; the back end has its own copy when this
     // returns. Does nothing while the device is closed; throws when the back

@@ -57,6 +57,7 @@ public:
     // server that stopped); then why.
     bool isAlive() const { return !mBackEnd || mBackEnd->isAlive(); }
     std::string goneReason() const { return mBackEnd ? mBackEnd->goneReason() : std::string(); }
+    std::string clientName() const { return mBackEnd ? mBackEnd->clientName() : std::string(); }
 
 private:
     void closeLocked();

@@ -63,4 +63,8 @@ public:
     // then why. Safe from any thread.
     virtual bool isAlive() const { return true; }
     virtual std::string goneReason() const { return std::string(); }
+    // The name other programs see this side under, where the MIDI system
+    // gives it one of its own (JACK's "NAME-01" for a second client of one
+    // name); empty elsewhere.
+    virtual std::string clientName() const { return std::string(); }
 };

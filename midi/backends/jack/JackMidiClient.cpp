@@ -88,6 +88,12 @@ JackMidiClient::~JackMidiClient()
     jack_client_close(mClient);
 }
 
+std::string JackMidiClient::name() const
+{
+    const char* given = jack_get_client_name(mClient);
+    return given ? std::string(given) : std::string();
+}
+
 std::string JackMidiClient::goneReason() const
 {
     if (isAlive())

@@ -67,6 +67,8 @@ public:
     // False once the server has said it goes away; then why.
     bool isAlive() const { return mAlive.load(std::memory_order_acquire); }
     std::string goneReason() const;
+    // The name the server gave this client ("NAME-01" when NAME was taken).
+    std::string name() const;
 
     // A MIDI input port named `portName`, connected from `source` unless
     // that is empty (a port that others connect to). `receive` runs on the

@@ -98,6 +98,11 @@ std::string JackPort::goneReason() const
     return mClient->goneReason();
 }
 
+std::string JackPort::clientName() const
+{
+    return mClient->name();
+}
+
 #else // no JACK: the devices use RtMidi's back ends only
 
 std::unique_ptr<PortBackEnd> JackPort::start(const MIDIBackend::Opening&)
@@ -116,5 +121,6 @@ bool JackPort::wentOutBefore(std::uint64_t, std::uint64_t) const { return true; 
 bool JackPort::openedAfter(unsigned int) { return false; }
 bool JackPort::isAlive() const { return true; }
 std::string JackPort::goneReason() const { return std::string(); }
+std::string JackPort::clientName() const { return std::string(); }
 
 #endif // QVN_HAVE_JACK

@@ -30,6 +30,7 @@ public:
     bool openedAfter(unsigned int port) override;
     bool isAlive() const override;
     std::string goneReason() const override;
+    std::string clientName() const override;
 
 private:
     JackPort(std::shared_ptr<JackMidiClient> client, Direction direction, Receive receive);
