@@ -4,16 +4,21 @@
 #include "common/Dialogs.h"
 #include "common/Version.h"
 #include "device/DeviceSession.h"
+#include "tempo/TempoSlotSet.h"
 #include "ui_QuavrintSync.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
@@ -22,6 +27,8 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     , mSession(nullptr)
     , ui(new Ui::QuavrintSyncClass)
     , mProgress(nullptr)
+    , mDeviceRow(nullptr)
+    , mDeviceChoice(nullptr)
     , mShown(false)
 {
     Resources::init();
@@ -53,6 +60,25 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
 
     ui->setupUi(this);
     ui->centralWidget->setObjectName(QStringLiteral("centralWidget"));
+
+    // Shown only while several devices are attached.
+    mDeviceRow = new QWidget(ui->centralWidget);
+    mDeviceRow->setObjectName(QStringLiteral("mDeviceRow"));
+    auto* deviceLayout = new QHBoxLayout(mDeviceRow);
+    deviceLayout->setContentsMargins(0, 0, 0, 0);
+    auto* deviceLabel = new QLabel(tr("&Device:"), mDeviceRow);
+    mDeviceChoice = new QComboBox(mDeviceRow);
+    mDeviceChoice->setObjectName(QStringLiteral("mDeviceChoice"));
+    mDeviceChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    deviceLabel->setBuddy(mDeviceChoice);
+    deviceLayout->addWidget(deviceLabel);
+    deviceLayout->addWidget(mDeviceChoice);
+    deviceLayout->addStretch(1);
+    ui->verticalLayout->insertWidget(1, mDeviceRow);
+    mDeviceRow->hide();
+    connect(mSession, &DeviceSession::devicesChanged, this, &QuavrintSync::updateDeviceChoice);
+    connect(mSession, &DeviceSession::connectionChanged, this, &QuavrintSync::updateDeviceChoice);
+    connect(mDeviceChoice, QOverload<int>::of(&QComboBox::activated), this, &QuavrintSync::onDeviceChosen);
 
     // The light style sheet, or its dark twin on a dark desktop.
     Resources::followPalette(ui->centralWidget, ui->label);
@@ -123,6 +149,36 @@ void QuavrintSync::onDeviceGone()
 {
     updateInfoText();
     ui->tabWidget->removeTab(0);
+}
+
+void QuavrintSync::updateDeviceChoice()
+{
+    const QVector<DeviceList::Device> devices = mSession->devices();
+    const QSignalBlocker quiet(mDeviceChoice);
+    mDeviceChoice->clear();
+    for (int i = 0; i < devices.size(); ++i) {
+        const DeviceList::Device& device = devices[i];
+        mDeviceChoice->addItem(device.key.isEmpty() ? device.inputName : device.key, device.key);
+        mDeviceChoice->setItemData(i, tr("In: %1\nOut: %2").arg(device.inputName, device.outputName),
+                                   Qt::ToolTipRole);
+    }
+    mDeviceChoice->setCurrentIndex(mSession->currentDevice());
+    mDeviceRow->setVisible(devices.size() > 1);
+}
+
+void QuavrintSync::onDeviceChosen(int index)
+{
+    const QVector<DeviceList::Device> devices = mSession->devices();
+    if (index < 0 || index >= devices.size() || index == mSession->currentDevice())
+        return;
+    const bool unsaved = ui->mTempo->slotSet()->hasUnsavedChanges();
+    const bool chosen = (!unsaved
+                         || Dialogs::question(this, tr("The tempo map rows hold changes that are neither synced nor "
+                                                       "saved.\nConnect to %1 all the same?")
+                                                        .arg(mDeviceChoice->itemText(index))))
+                        && mSession->chooseDevice(devices[index].key, index + 1);
+    if (!chosen)
+        updateDeviceChoice();
 }
 
 void QuavrintSync::QVNConnected(bool state)

@@ -7,6 +7,7 @@
 
 class DeviceSession;
 class QAction;
+class QComboBox;
 class QProgressDialog;
 
 namespace Ui {
@@ -48,9 +49,15 @@ private:
     void updateInfoText();
     void onOldFirmware();
     void onDeviceGone();
+    // With several devices attached, which one the window is connected to,
+    // and the choice of another.
+    void updateDeviceChoice();
+    void onDeviceChosen(int index);
 
     DeviceSession* mSession;
     Ui::QuavrintSyncClass* ui;
     QProgressDialog* mProgress;
+    QWidget* mDeviceRow;
+    QComboBox* mDeviceChoice;
     bool mShown;
 };

@@ -80,11 +80,91 @@ void DeviceSession::makeComms()
 
 void DeviceSession::openDevicePorts()
 {
-    const QString name = DeviceFacts::portName();
-    mComms->openPortsByName(name, name);
+    lookForDevices();
+    const int chosen = chosenDevice();
+    if (mDevices.size() > 1 && chosen >= 0) {
+        const DeviceList::Device& device = mDevices[chosen];
+        mComms->openInput(device.input);
+        mComms->openOutput(device.output);
+        mOpenKey = device.key;
+    } else {
+        // One device (or none yet): by name, as the port service finds it.
+        const QString name = DeviceFacts::portName();
+        mComms->openPortsByName(name, name);
+        mOpenKey = mDevices.size() == 1 ? mDevices[0].key : QString();
+    }
     updatePortsOpen();
     if (mPortsOpen)
         mTransferOut->sendConnectRequest();
+}
+
+void DeviceSession::lookForDevices()
+{
+    QVector<DeviceList::Device> found;
+    if (mComms) {
+        auto listOf = [](const QVector<MIDIComms::PortInfo>& ports) {
+            QVector<DeviceList::Port> list;
+            for (int i = 0; i < ports.size(); ++i)
+                list << DeviceList::Port{i, ports[i].shown, ports[i].raw, ports[i].device};
+            return list;
+        };
+        found = DeviceList::pair(listOf(mComms->inputPorts()), listOf(mComms->outputPorts()));
+    }
+    auto same = [](const QVector<DeviceList::Device>& a, const QVector<DeviceList::Device>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a[i].key != b[i].key || a[i].inputName != b[i].inputName || a[i].outputName != b[i].outputName)
+                return false;
+        return true;
+    };
+    if (same(found, mDevices))
+        return;
+    mDevices = found;
+    emit devicesChanged();
+}
+
+int DeviceSession::chosenDevice() const
+{
+    if (mDevices.isEmpty())
+        return -1;
+    if (!mWantedKey.isEmpty())
+        for (int i = 0; i < mDevices.size(); ++i)
+            if (mDevices[i].key == mWantedKey)
+                return i;
+    if (mWantedNumber >= 1 && mWantedNumber <= mDevices.size())
+        return mWantedNumber - 1;
+    return 0;
+}
+
+int DeviceSession::currentDevice() const
+{
+    if (!mOpenKey.isEmpty()) {
+        for (int i = 0; i < mDevices.size(); ++i)
+            if (mDevices[i].key == mOpenKey)
+                return i;
+        return -1;
+    }
+    return mPortsOpen ? chosenDevice() : -1;
+}
+
+bool DeviceSession::chooseDevice(const QString& key, int number)
+{
+    if (mTransferOut->isTransferring())
+        return false;
+    mWantedKey = key;
+    mWantedNumber = number;
+    if (!mComms)
+        return true; // the next probe opens it
+    const int chosen = chosenDevice();
+    if (chosen >= 0 && chosen == currentDevice())
+        return true;
+    if (mConnected)
+        dropDevice(false);
+    makeComms();
+    openDevicePorts();
+    emit devicesChanged();
+    return true;
 }
 
 void DeviceSession::updatePortsOpen()
@@ -142,30 +222,39 @@ void DeviceSession::openOutput(int port)
 void DeviceSession::poll()
 {
     if (mConnected) {
-        if (mComms && mComms->isDevicePresent()) {
+        lookForDevices();
+        // With several devices attached, the ports of another one do not
+        // make this one present.
+        const bool stays = mOpenKey.isEmpty() || currentDevice() >= 0;
+        if (mComms && mComms->isDevicePresent() && stays) {
             askAgainForWhatIsMissing();
             return;
         }
-        if (mComms) {
-            mComms->closeInput();
-            mComms->closeOutput();
-        }
-        mPortsOpen = false;
-        mConnected = false;
-        mConnectedSince.invalidate();
-        forgetDevice();
-        const bool midiSystemGone = mComms && mComms->isMidiSystemGone();
-        delete mComms;
-        mComms = nullptr;
-        emit deviceGone();
-        // The outcome of a transfer that ends here comes after the device
-        // is shown gone.
-        mTransferOut->abortTransfer(midiSystemGone ? TransferOutManager::midiSystemGoneText()
-                                                   : TransferOutManager::disconnectedText());
+        dropDevice(mComms && mComms->isMidiSystemGone());
         return;
     }
     makeComms();
     openDevicePorts();
+}
+
+void DeviceSession::dropDevice(bool midiSystemGone)
+{
+    if (mComms) {
+        mComms->closeInput();
+        mComms->closeOutput();
+    }
+    mPortsOpen = false;
+    mConnected = false;
+    mOpenKey.clear();
+    mConnectedSince.invalidate();
+    forgetDevice();
+    delete mComms;
+    mComms = nullptr;
+    emit deviceGone();
+    // The outcome of a transfer that ends here comes after the device is
+    // shown gone.
+    mTransferOut->abortTransfer(midiSystemGone ? TransferOutManager::midiSystemGoneText()
+                                               : TransferOutManager::disconnectedText());
 }
 
 // A device that confirmed the connection but whose answers to the questions

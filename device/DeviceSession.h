@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/DeviceList.h"
 #include "transfer/TransferInManager.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,17 @@ public:
     QVector<QString> inputPortNames() const;
     QVector<QString> outputPortNames() const;
 
+    // The devices attached, as the last look at the ports found them.
+    QVector<DeviceList::Device> devices() const { return mDevices; }
+    // The device the session is connected to, or opens next: its place in
+    // devices(); -1 when none of them.
+    int currentDevice() const;
+    // With several devices attached, the one to connect to: the device of
+    // client `key`, else the `number`-th (from 1), else the first. A
+    // connection to another device ends, and the chosen one is probed at
+    // once. Refused (false) while a transfer runs.
+    bool chooseDevice(const QString& key, int number = 0);
+
     // Asks for the tempo maps anew: they replace those received, and the
     // re-asks start again.
     void requestTempoMaps();
@@ -90,6 +102,8 @@ signals:
     void oldFirmwareFound();
     // A port opened or closed: what the info line says may change.
     void portsChanged();
+    // Devices came or went (devices()), or another one was chosen.
+    void devicesChanged();
     // The connected device went away: its ports are closed and the port
     // service is gone; a running transfer ends right after this.
     void deviceGone();
@@ -114,6 +128,12 @@ private:
     // Versions, mode and the old-firmware state belong to one device.
     void forgetDevice();
     void askAgainForWhatIsMissing();
+    // Reads the devices attached from the port service's lists; tells when
+    // they changed.
+    void lookForDevices();
+    int chosenDevice() const;
+    // Ends the connection to the current device as if it went away.
+    void dropDevice(bool midiSystemGone);
 
     MIDIComms* mComms = nullptr;
     FileManager* mFileManager;
@@ -128,4 +148,10 @@ private:
     bool mOldFirmware = false;
     QElapsedTimer mConnectedSince;
     int mTempoMapAsks = 0;
+    QVector<DeviceList::Device> mDevices;
+    QString mWantedKey;
+    int mWantedNumber = 0;
+    // The client of the device whose ports are open; empty when they were
+    // opened by name (one device, or a back end that names no clients).
+    QString mOpenKey;
 };

@@ -1,6 +1,7 @@
 #include "midi/MIDIComms.h"
 
 #include "midi/MessagePump.h"
+#include "midi/PortName.h"
 
 MIDIComms::MIDIComms(MIDISink sink)
     : Singleton<MIDIComms>(this)
@@ -44,6 +45,26 @@ QString MIDIComms::outputPortRawName(int port)
     outputPortNames(names);
     return listed(names, port);
 }
+QVector<MIDIComms::PortInfo> MIDIComms::inputPorts()
+{
+    QVector<QString> names;
+    inputPortNames(names);
+    QVector<PortInfo> ports;
+    for (int i = 0; i < names.size(); ++i)
+        ports << PortInfo{names[i], inputPortRawName(i), names[i] == PortName::kDevice};
+    return ports;
+}
+
+QVector<MIDIComms::PortInfo> MIDIComms::outputPorts()
+{
+    QVector<QString> names;
+    outputPortNames(names);
+    QVector<PortInfo> ports;
+    for (int i = 0; i < names.size(); ++i)
+        ports << PortInfo{names[i], outputPortRawName(i), names[i] == PortName::kDevice};
+    return ports;
+}
+
 bool MIDIComms::isDevicePresent() { return true; }
 bool MIDIComms::canPollDevice() { return true; }
 bool MIDIComms::isMidiSystemGone() { return false; }

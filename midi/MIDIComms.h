@@ -36,6 +36,18 @@ public:
     // list; the name listed where the back end gives no other.
     virtual QString inputPortRawName(int port);
     virtual QString outputPortRawName(int port);
+    // Each port of the lists above: its name as listed, the back end's own
+    // name, and whether it is one of the device's ports (PortName's rule;
+    // where the service knows no back end, a port listed as the device's
+    // name is). Two devices attached show as two such ports each way.
+    struct PortInfo
+    {
+        QString shown;
+        QString raw;
+        bool device = false;
+    };
+    virtual QVector<PortInfo> inputPorts();
+    virtual QVector<PortInfo> outputPorts();
     virtual void openPortsByName(QString inputName, QString outputName);
     virtual bool isDevicePresent();
     virtual bool canPollDevice();

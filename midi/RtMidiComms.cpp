@@ -19,6 +19,20 @@ void listPorts(Device& device, QVector<QString>& names)
         names.append(PortName::shown(api, QString::fromStdString(device.portName(port)), port));
 }
 
+template <typename Device>
+QVector<MIDIComms::PortInfo> portsOf(Device& device)
+{
+    QVector<MIDIComms::PortInfo> ports;
+    const RtMidi::Api api = device.api();
+    const unsigned int count = device.portCount();
+    for (unsigned int port = 0; port < count; ++port) {
+        const QString raw = QString::fromStdString(device.portName(port));
+        ports << MIDIComms::PortInfo{PortName::shown(api, raw, port), raw,
+                                     PortName::belongsTo(api, raw, port, PortName::kDevice)};
+    }
+    return ports;
+}
+
 // The first port of `device` that belongs to `wanted`, or -1.
 template <typename Device>
 int findPort(Device& device, const QString& wanted)
@@ -147,6 +161,16 @@ QString RtMidiComms::inputPortRawName(int port)
 QString RtMidiComms::outputPortRawName(int port)
 {
     return port < 0 ? QString() : QString::fromStdString(mOutDevice.portName(unsigned(port)));
+}
+
+QVector<MIDIComms::PortInfo> RtMidiComms::inputPorts()
+{
+    return portsOf(mInDevice);
+}
+
+QVector<MIDIComms::PortInfo> RtMidiComms::outputPorts()
+{
+    return portsOf(mOutDevice);
 }
 
 void RtMidiComms::openPortsByName(QString inputName, QString outputName)

@@ -40,6 +40,8 @@ public:
     void outputPortNames(QVector<QString>& names) override;
     QString inputPortRawName(int port) override;
     QString outputPortRawName(int port) override;
+    QVector<PortInfo> inputPorts() override;
+    QVector<PortInfo> outputPorts() override;
     void openPortsByName(QString inputName, QString outputName) override;
     bool isDevicePresent() override;
     bool canPollDevice() override;

@@ -200,6 +200,22 @@ Version des Desktop-Laders : %3</translation>
         <source>The tempo maps read from the Quavrint Sync are damaged; the page keeps its slots</source>
         <translation>Die vom Quavrint Sync gelesenen Tempo-Maps sind beschädigt; die Seite behält ihre Slots</translation>
     </message>
+    <message>
+        <source>&amp;Device:</source>
+        <translation>&amp;Gerät:</translation>
+    </message>
+    <message>
+        <source>In: %1
+Out: %2</source>
+        <translation>Eingang: %1
+Ausgang: %2</translation>
+    </message>
+    <message>
+        <source>The tempo map rows hold changes that are neither synced nor saved.
+Connect to %1 all the same?</source>
+        <translation>Die Tempo-Map-Zeilen enthalten Änderungen, die weder synchronisiert noch gespeichert sind.
+Trotzdem mit %1 verbinden?</translation>
+    </message>
 </context>
 <context>
     <name>QuavrintSyncClass</name>

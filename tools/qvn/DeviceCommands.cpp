@@ -33,6 +33,15 @@ QCommandLineOption timeoutOption()
         QStringLiteral("SECONDS"), QString::number(kDefaultTimeoutSeconds));
 }
 
+const QString kDevice = QStringLiteral("device");
+
+QCommandLineOption deviceOption()
+{
+    return QCommandLineOption(kDevice,
+                              QStringLiteral("With several devices attached, use device N (as qvn ports lists them)."),
+                              QStringLiteral("N"));
+}
+
 QCommandLineOption yesOption(const QString& what)
 {
     return QCommandLineOption(kYes, QStringLiteral("Confirm %1.").arg(what));
@@ -75,16 +84,23 @@ bool refuseBootMode(const SessionDriver& session, const QString& what)
     return true;
 }
 
+QStringList deviceLines(const QVector<DeviceList::Device>& devices);
+
 struct DeviceCommand
 {
     CommandParser parser;
     int timeoutMs = 0;
     int status = ExitSuccess; // to end with when the command is not to run
+    // The device chosen among several, by its client and its place in the
+    // list; none with one.
+    QString deviceKey;
+    int deviceNumber = 0;
 
     DeviceCommand(const QString& name, const QString& synopsis, const QString& description)
         : parser(name, synopsis, description)
     {
         parser.addOption(timeoutOption());
+        parser.addOption(deviceOption());
     }
 
     // Parses; false when the command is not to run, and exitStatus() says why.
@@ -95,10 +111,42 @@ struct DeviceCommand
             return false;
         }
         timeoutMs = timeoutMsOf(parser);
-        if (timeoutMs > 0)
-            return true;
-        status = parser.usageError(
-            QStringLiteral("--timeout '%1' is not a number of seconds above 0").arg(parser.value(kTimeout)));
+        if (timeoutMs <= 0) {
+            status = parser.usageError(
+                QStringLiteral("--timeout '%1' is not a number of seconds above 0").arg(parser.value(kTimeout)));
+            return false;
+        }
+        return chooseDevice();
+    }
+
+    // With two or more devices attached, the command names one; with one or
+    // none nothing is chosen (the session opens the ports by name, and waits
+    // for a device that is not there yet).
+    bool chooseDevice()
+    {
+        const QVector<DeviceList::Device> devices = PortList::devices(PortList::read());
+        int number = 0;
+        if (parser.isSet(kDevice)) {
+            bool ok = false;
+            number = parser.value(kDevice).toInt(&ok);
+            if (!ok || number < 1 || (number > devices.size() && number > 1))
+                return refuseDevice(devices, QStringLiteral("there is no device %1").arg(parser.value(kDevice)));
+        } else if (devices.size() > 1) {
+            return refuseDevice(devices, QStringLiteral("%1 devices are attached: choose one with --device N")
+                                             .arg(devices.size()));
+        }
+        if (number >= 1 && number <= devices.size() && devices.size() > 1) {
+            deviceKey = devices[number - 1].key;
+            deviceNumber = number;
+        }
+        return true;
+    }
+
+    bool refuseDevice(const QVector<DeviceList::Device>& devices, const QString& why)
+    {
+        status = parser.usageError(why);
+        for (const QString& line : deviceLines(devices))
+            Console::err(line);
         return false;
     }
     int exitStatus() const { return status; }
@@ -114,6 +162,26 @@ QString portsJson(const QVector<PortList::Port>& ports)
             {QStringLiteral("device"), Json::boolean(port.device)},
         });
     return Json::array(objects);
+}
+
+QString devicesJson(const QVector<DeviceList::Device>& devices)
+{
+    QStringList objects;
+    for (int i = 0; i < devices.size(); ++i)
+        objects << Json::object({
+            {QStringLiteral("index"), Json::number(i + 1)},
+            {QStringLiteral("input"), Json::string(devices[i].inputName)},
+            {QStringLiteral("output"), Json::string(devices[i].outputName)},
+        });
+    return Json::array(objects);
+}
+
+QStringList deviceLines(const QVector<DeviceList::Device>& devices)
+{
+    QStringList lines{QStringLiteral("Devices:") + (devices.isEmpty() ? QStringLiteral(" none") : QString())};
+    for (int i = 0; i < devices.size(); ++i)
+        lines << QStringLiteral("  %1 in: %2, out: %3").arg(i + 1).arg(devices[i].inputName, devices[i].outputName);
+    return lines;
 }
 
 QStringList portLines(const QString& title, const QVector<PortList::Port>& ports)
@@ -138,16 +206,18 @@ int ports(const QStringList& arguments)
         return parser.exitStatus();
 
     const PortList::Listing listing = PortList::read();
+    const QVector<DeviceList::Device> devices = PortList::devices(listing);
     if (parser.json()) {
         Console::out(Json::object({
             {QStringLiteral("backEnd"), Json::string(listing.backEnd)},
             {QStringLiteral("inputs"), portsJson(listing.inputs)},
             {QStringLiteral("outputs"), portsJson(listing.outputs)},
+            {QStringLiteral("devices"), devicesJson(devices)},
         }));
     } else {
         Console::out(QStringLiteral("MIDI back end: %1").arg(listing.backEnd));
         for (const QString& line : portLines(QStringLiteral("MIDI inputs:"), listing.inputs)
-                 + portLines(QStringLiteral("MIDI outputs:"), listing.outputs))
+                 + portLines(QStringLiteral("MIDI outputs:"), listing.outputs) + deviceLines(devices))
             Console::out(line);
     }
     return ExitSuccess;
@@ -155,7 +225,7 @@ int ports(const QStringList& arguments)
 
 int info(const QStringList& arguments)
 {
-    DeviceCommand command(QStringLiteral("info"), QStringLiteral("[--json] [--timeout SECONDS]"),
+    DeviceCommand command(QStringLiteral("info"), QStringLiteral("[--json] [--timeout SECONDS] [--device N]"),
                           QStringLiteral("Connects to the Quavrint Sync and prints its mode (normal or boot), its "
                                          "hardware and firmware\nversions, whether the firmware is too old for "
                                          "the current tempo-map format, and in normal\nmode the tempo maps it "
@@ -165,7 +235,7 @@ int info(const QStringList& arguments)
         return command.exitStatus();
 
     StderrDialogs dialogs(false);
-    SessionDriver session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs, command.deviceKey, command.deviceNumber);
     if (!session.connectDevice())
         return ExitFailed;
     TempoMapStore maps;
@@ -198,7 +268,7 @@ int info(const QStringList& arguments)
 
 int backup(const QStringList& arguments)
 {
-    DeviceCommand command(QStringLiteral("backup"), QStringLiteral("-o OUT.qvn [--timeout SECONDS]"),
+    DeviceCommand command(QStringLiteral("backup"), QStringLiteral("-o OUT.qvn [--timeout SECONDS] [--device N]"),
                           QStringLiteral("Reads the tempo maps of the Quavrint Sync into a backup file, as the "
                                          "utility's rows hold them\nafter connecting and \"Save File\" writes "
                                          "them."));
@@ -212,7 +282,7 @@ int backup(const QStringList& arguments)
         return command.parser.usageError(QStringLiteral("give the backup file to write with -o OUT.qvn"));
 
     StderrDialogs dialogs(false);
-    SessionDriver session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs, command.deviceKey, command.deviceNumber);
     if (!session.connectDevice())
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("it holds no tempo maps to back up")))
@@ -241,7 +311,7 @@ int backup(const QStringList& arguments)
 
 int sync(const QStringList& arguments)
 {
-    DeviceCommand command(QStringLiteral("sync"), QStringLiteral("BACKUP.qvn [--timeout SECONDS]"),
+    DeviceCommand command(QStringLiteral("sync"), QStringLiteral("BACKUP.qvn [--timeout SECONDS] [--device N]"),
                           QStringLiteral("Sends the nine slots of a backup file to the Quavrint Sync, as \"Load "
                                          "File\" and \"Sync\" do;\nthey replace the tempo maps the device holds."));
     if (!command.parse(arguments, 1, QStringLiteral("backup file")))
@@ -268,7 +338,7 @@ int sync(const QStringList& arguments)
     }
 
     StderrDialogs dialogs(false);
-    SessionDriver session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs, command.deviceKey, command.deviceNumber);
     if (!session.connectDevice())
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("tempo maps can be sent in normal mode only")))
@@ -297,7 +367,7 @@ int sync(const QStringList& arguments)
 
 int clear(const QStringList& arguments)
 {
-    DeviceCommand command(QStringLiteral("clear"), QStringLiteral("--yes [--timeout SECONDS]"),
+    DeviceCommand command(QStringLiteral("clear"), QStringLiteral("--yes [--timeout SECONDS] [--device N]"),
                           QStringLiteral("Clears all tempo maps of the Quavrint Sync, as \"Clear All\" does, then "
                                          "reads them back to make sure."));
     command.parser.addOption(yesOption(QStringLiteral("that all tempo maps on the device are to be cleared")));
@@ -307,7 +377,7 @@ int clear(const QStringList& arguments)
     StderrDialogs dialogs(command.parser.isSet(kYes));
     if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to clear all tempo maps?")))
         return ExitBadInput;
-    SessionDriver session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs, command.deviceKey, command.deviceNumber);
     if (!session.connectDevice())
         return ExitFailed;
     if (refuseBootMode(session, QStringLiteral("tempo maps can be cleared in normal mode only")))
@@ -330,7 +400,7 @@ int clear(const QStringList& arguments)
 
 int update(const QStringList& arguments)
 {
-    DeviceCommand command(QStringLiteral("update"), QStringLiteral("IMAGE.bin --yes [--timeout SECONDS]"),
+    DeviceCommand command(QStringLiteral("update"), QStringLiteral("IMAGE.bin --yes [--timeout SECONDS] [--device N]"),
                           QStringLiteral("Updates the firmware of the Quavrint Sync in boot mode (firmware loader) "
                                          "with an image that\npasses check-firmware."));
     command.parser.addOption(yesOption(QStringLiteral("the firmware update")));
@@ -348,7 +418,7 @@ int update(const QStringList& arguments)
     if (!Dialogs::question(nullptr, QStringLiteral("Are you sure you want to update the QVN firmware ?")))
         return ExitBadInput;
 
-    SessionDriver session(command.timeoutMs);
+    SessionDriver session(command.timeoutMs, command.deviceKey, command.deviceNumber);
     if (!session.connectDevice())
         return ExitFailed;
     if (session.mode() != SessionDriver::Mode::Boot) {

@@ -20,10 +20,19 @@ QVector<Port> portsOf(Device& device)
         Port port;
         port.number = int(number);
         port.name = PortName::shown(api, raw, number);
+        port.raw = raw;
         port.device = PortName::belongsTo(api, raw, number, PortName::kDevice);
         ports << port;
     }
     return ports;
+}
+
+QVector<DeviceList::Port> asDeviceListPorts(const QVector<Port>& ports)
+{
+    QVector<DeviceList::Port> list;
+    for (const Port& port : ports)
+        list << DeviceList::Port{port.number, port.name, port.raw, port.device};
+    return list;
 }
 
 } // namespace
@@ -36,7 +45,18 @@ Listing read()
     listing.backEnd = QString::fromStdString(MIDIBackend::apiName(in.api()));
     listing.inputs = portsOf(in);
     listing.outputs = portsOf(out);
+    // Two ports of one name (two devices attached) read by their own names.
+    for (QVector<Port>* ports : {&listing.inputs, &listing.outputs}) {
+        const QVector<QString> names = DeviceList::distinctNames(asDeviceListPorts(*ports));
+        for (int i = 0; i < ports->size(); ++i)
+            (*ports)[i].name = names[i];
+    }
     return listing;
+}
+
+QVector<DeviceList::Device> devices(const Listing& listing)
+{
+    return DeviceList::pair(asDeviceListPorts(listing.inputs), asDeviceListPorts(listing.outputs));
 }
 
 } // namespace PortList

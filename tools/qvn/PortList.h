@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceList.h"
+
 #include <QString>
 #include <QVector>
 
@@ -12,6 +14,7 @@ struct Port
 {
     int number = 0;
     QString name;
+    QString raw; // the back end's own name, which tells two devices of one name apart
     bool device = false;
 };
 
@@ -23,5 +26,8 @@ struct Listing
 };
 
 Listing read();
+
+// The device's ports of a listing paired into devices, in listing order.
+QVector<DeviceList::Device> devices(const Listing& listing);
 
 } // namespace PortList

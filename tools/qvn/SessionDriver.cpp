@@ -8,10 +8,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
-SessionDriver::SessionDriver(int timeoutMs)
+SessionDriver::SessionDriver(int timeoutMs, const QString& deviceKey, int deviceNumber)
     : mTimeoutMs(timeoutMs)
     , mDeadline(timeoutMs)
 {
+    mSession.chooseDevice(deviceKey, deviceNumber);
     // Both are emitted on this thread: the bar is drawn before the outcome is told.
     connect(&mSession, &DeviceSession::transferStarted, &mProgress, &ProgressBar::start);
     connect(&mSession, &DeviceSession::transferProgress, &mProgress, &ProgressBar::setValue);

@@ -22,7 +22,9 @@ class SessionDriver : public QObject
 public:
     typedef DeviceSession::Mode Mode;
 
-    explicit SessionDriver(int timeoutMs);
+    // `deviceKey` and `deviceNumber` choose one of several devices attached
+    // (DeviceSession::chooseDevice); none chosen, the first is taken.
+    explicit SessionDriver(int timeoutMs, const QString& deviceKey = QString(), int deviceNumber = 0);
     ~SessionDriver() override;
 
     // Finds the device and waits for mode and both versions; prints why not
