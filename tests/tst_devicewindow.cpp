@@ -4,8 +4,8 @@
 // faults, refused and repeated answers, a device unplugged (also during a
 // transfer) and its return, and another device after the first.
 #include "app/QuavrintSync.h"
-#include "device/DeviceFacts.h"
 #include "app/applicationClass.h"
+#include "device/DeviceFacts.h"
 #include "midi/MIDIComms.h"
 #include "support/DeviceMessages.h"
 #include "support/EmulatedDevice.h"

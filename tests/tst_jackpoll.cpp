@@ -3,8 +3,8 @@
 // connected, or while the window waits for it) and is started again. Each
 // time the device is found within two poll ticks of its ports appearing.
 #include "app/QuavrintSync.h"
-#include "device/DeviceFacts.h"
 #include "app/applicationClass.h"
+#include "device/DeviceFacts.h"
 #include "midi/RtMidiComms.h"
 #include "support/EmulatorProcess.h"
 #include "support/JackServer.h"

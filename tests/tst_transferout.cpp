@@ -1,7 +1,7 @@
 // Outgoing transfers: the handshake, versions and boot mode, and paged
 // firmware uploads with their answers, refusals, time-outs and endings.
-#include "support/DeviceMessages.h"
 #include "device/DeviceFacts.h"
+#include "support/DeviceMessages.h"
 #include "support/DeviceTalk.h"
 #include "support/FirmwareFiles.h"
 #include "support/LogCapture.h"

@@ -1,8 +1,8 @@
 #include "transfer/TransferOutManager.h"
-#include "device/DeviceFacts.h"
 
 #include "common/Log.h"
 #include "common/ThreadHandOver.h"
+#include "device/DeviceFacts.h"
 #include "midi/MIDIComms.h"
 #include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"

@@ -10,8 +10,8 @@
 #include "StderrDialogs.h"
 #include "TempoMapText.h"
 
-#include "device/DeviceFacts.h"
 #include "common/Dialogs.h"
+#include "device/DeviceFacts.h"
 #include "firmware/FirmwareImage.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoSlotSet.h"

@@ -1,5 +1,4 @@
 #include "FileCommands.h"
-#include "device/DeviceFacts.h"
 
 #include "CommandParser.h"
 #include "Console.h"
@@ -10,6 +9,7 @@
 #include "TempoMapText.h"
 
 #include "common/FileAccess.h"
+#include "device/DeviceFacts.h"
 #include "firmware/FirmwareImage.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoMapDuration.h"

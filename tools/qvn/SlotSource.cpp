@@ -1,7 +1,7 @@
 #include "SlotSource.h"
-#include "device/DeviceFacts.h"
 
 #include "common/FileAccess.h"
+#include "device/DeviceFacts.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoSlotSet.h"
 
