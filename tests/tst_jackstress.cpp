@@ -74,11 +74,13 @@ private slots:
         QVERIFY2(jack.start(), qPrintable(jack.output()));
 
         // A client that comes and goes throughout, and one of JACK's own
-        // examples that stays, to tell the server's lateness from ours.
+        // examples that stays, to tell the server's lateness from ours. Each
+        // listing is bounded: one that outlives the loop (its server stopped
+        // under it) would otherwise wait for good.
         QProcess churn;
         churn.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"),
-                     QStringLiteral("trap 'exit 0' TERM; while :; do jack_lsp -p >/dev/null 2>&1; sleep 0.1; done")});
+                     QStringLiteral("trap 'exit 0' TERM; while :; do timeout 2 jack_lsp -p >/dev/null 2>&1; sleep 0.1; done")});
         QVERIFY(churn.waitForStarted());
         QProcess reference;
         reference.setStandardOutputFile(QProcess::nullDevice());
