@@ -111,10 +111,9 @@ Result upload(bool firmware, const QByteArray& firmwareImage)
             records[i % 9].items << TempoMapItems::pack(0x42, 255, std::uint16_t(12000 + i));
         for (TempoSlotRecord& record : records)
             record.name = TempoMapStore::nameField(QStringLiteral("song"));
-        auto* store = new TempoMapStore;
-        store->buildFromSlots(records);
-        store->writeTemporaryFile();
-        files.startTempoMapUpload(store);
+        TempoMapStore store;
+        store.buildFromSlots(records);
+        files.startTempoMapUpload(store.image());
     }
     deadline.setRemainingTime(120000);
     while (!ended && !deadline.hasExpired())

@@ -3,7 +3,6 @@
 #include "common/FileAccess.h"
 #include "common/Log.h"
 
-#include <QDir>
 
 #include <climits>
 #include <cstring>
@@ -62,7 +61,6 @@ QString StoredSlot::nameText() const
 }
 
 TempoMapStore::TempoMapStore()
-    : mTemporaryFile(QDir::tempPath() + QStringLiteral("/quavrint-tempomap-XXXXXX.qvn"))
 {
     prepareHeader(mImageHeader, kHeaderSize, 2);
     prepareHeader(mLegacyHeader, kLegacyHeaderSize, 1);
@@ -119,20 +117,13 @@ bool TempoMapStore::hasImageToWrite() const
     return mHasData && mVersion == 2 && !mOwnData.isEmpty();
 }
 
-bool TempoMapStore::writeImage(QIODevice& device) const
-{
-    return device.write(reinterpret_cast<const char*>(mImageHeader), kHeaderSize) == kHeaderSize
-        && device.write(mOwnData) == mOwnData.size();
-}
-
-bool TempoMapStore::writeTemporaryFile()
+QByteArray TempoMapStore::image() const
 {
     if (!hasImageToWrite())
-        return false;
-    if (!mTemporaryFile.isOpen() && !mTemporaryFile.open())
-        return false;
-    return mTemporaryFile.seek(0) && mTemporaryFile.resize(0) && writeImage(mTemporaryFile)
-        && mTemporaryFile.flush();
+        return QByteArray();
+    QByteArray image(reinterpret_cast<const char*>(mImageHeader), kHeaderSize);
+    image.append(mOwnData);
+    return image;
 }
 
 void TempoMapStore::setSaveInterruption(std::function<void()> interruption)
@@ -156,10 +147,8 @@ bool TempoMapStore::saveToFile(const QString& path)
     mError.clear();
     if (!hasImageToWrite())
         return fail(tr("There is no tempo map to save"));
-    QByteArray image(reinterpret_cast<const char*>(mImageHeader), kHeaderSize);
-    image.append(mOwnData);
     QString reason;
-    if (!FileAccess::replaceWhole(path, image, &reason, saveInterruption()))
+    if (!FileAccess::replaceWhole(path, image(), &reason, saveInterruption()))
         return fail(reason);
     return true;
 }

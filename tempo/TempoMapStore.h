@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
-#include <QTemporaryFile>
 #include <QVector>
 
 #include <cstdint>
@@ -66,10 +65,9 @@ public:
     // Nine records, slot 1 first. A set larger than an image can hold gives
     // no data area.
     void buildFromSlots(const QVector<TempoSlotRecord>& records);
-    // The built image into the temporary file, left open; false when nothing
-    // was written (no data).
-    bool writeTemporaryFile();
-    QTemporaryFile& temporaryFile() { return mTemporaryFile; }
+    // The built image, as uploaded and saved; empty when there is none (no
+    // data).
+    QByteArray image() const;
     // The built image into a backup file, replacing it whole or not at all
     // (FileAccess::replaceWhole); true only when the file was written.
     bool saveToFile(const QString& path);
@@ -109,11 +107,9 @@ private:
     // takeImage, then a copy of the data area.
     bool takeData(const std::uint8_t* image, qint64 length, bool backupFile);
     bool fail(const QString& reason);
-    bool writeImage(QIODevice& device) const;
     bool hasImageToWrite() const;
 
     int mDataSize = 0;
-    QTemporaryFile mTemporaryFile;
     QByteArray mOwnData;
     bool mHasData = false;
     std::uint8_t mImageHeader[kHeaderSize];

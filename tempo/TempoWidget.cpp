@@ -15,7 +15,6 @@
 #include <QFileInfo>
 
 #include <climits>
-#include <memory>
 
 namespace {
 
@@ -163,16 +162,17 @@ void TempoWidget::onSyncClicked(bool)
         return;
     }
 
-    auto store = std::make_unique<TempoMapStore>();
-    mSet->writeTo(*store);
-    if (!store->writeTemporaryFile()) {
-        QVN_LOG << "TempoWidget: cannot write the tempo maps to" << store->temporaryFile().fileName();
+    TempoMapStore store;
+    mSet->writeTo(store);
+    const QByteArray image = store.image();
+    if (image.isEmpty()) {
+        QVN_LOG << "TempoWidget: the tempo maps give no image to send";
         Dialogs::information(this, tr("The tempo maps could not be prepared for sending"));
         return;
     }
     if (FileManager* source = FileManager::instance()) {
         mSyncing = mSet->all();
-        if (!source->startTempoMapUpload(store.release())) // owned by the upload from here on
+        if (!source->startTempoMapUpload(image))
             mSyncing.clear();
     }
 }

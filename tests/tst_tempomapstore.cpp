@@ -1,4 +1,4 @@
-// The tempo-map image: building it from the slots, the temporary file and
+// The tempo-map image: building it from the slots, the image bytes and
 // backup files, and reading images of versions 1 and 2 back out. A backup
 // is never lost: saves that cannot complete leave the old file as it was.
 #include "common/FileAccess.h"
@@ -125,10 +125,7 @@ private slots:
         store.buildFromSlots(exampleSlots());
         QCOMPARE(store.version(), 2);
         QCOMPARE(store.dataSize(), 12);
-        QVERIFY(store.writeTemporaryFile());
-        QVERIFY(store.temporaryFile().isOpen());
-        QVERIFY(store.temporaryFile().fileName().startsWith(QDir::tempPath() + "/"));
-        QCOMPARE(readFile(store.temporaryFile().fileName()), golden);
+        QCOMPARE(store.image(), golden);
 
         QTemporaryDir dir;
         const QString path = dir.filePath("backup.qvn");
@@ -136,23 +133,18 @@ private slots:
         QCOMPARE(readFile(path), golden);
     }
 
-    // The upload source reopens the temporary file read-only; the file
-    // goes with the store.
-    void temporaryFile()
+    // The image is that of the last build, however often it is asked for:
+    // nothing of an earlier build stays in it.
+    void imageOfTheLastBuild()
     {
-        QString name;
-        {
-            TempoMapStore store;
-            store.buildFromSlots(exampleSlots());
-            QVERIFY(store.writeTemporaryFile());
-            QVERIFY(store.writeTemporaryFile());
-            QFile& file = store.temporaryFile();
-            name = file.fileName();
-            file.close();
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), goldenExample());
-        }
-        QVERIFY(!QFile::exists(name));
+        TempoMapStore store;
+        store.buildFromSlots(largeSlots());
+        QVERIFY(!store.image().isEmpty());
+        store.buildFromSlots(emptySlots());
+        QVERIFY(store.image().isEmpty());
+        store.buildFromSlots(exampleSlots());
+        QCOMPARE(store.image(), goldenExample());
+        QCOMPARE(store.image(), goldenExample());
     }
 
     void allEmpty()
@@ -160,8 +152,7 @@ private slots:
         TempoMapStore store;
         store.buildFromSlots(emptySlots());
         QCOMPARE(store.dataSize(), 0);
-        QVERIFY(!store.writeTemporaryFile());
-        QVERIFY(!store.temporaryFile().isOpen());
+        QVERIFY(store.image().isEmpty());
         QTemporaryDir dir;
         QVERIFY(!store.saveToFile(dir.filePath("backup.qvn")));
         QVERIFY(!QFile::exists(dir.filePath("backup.qvn")));
@@ -403,13 +394,13 @@ private slots:
         store.buildFromSlots(records);
         QCOMPARE(store.hasDataArea(), built);
         QCOMPARE(store.dataSize(), built ? 4 * items : 0);
-        QCOMPARE(store.writeTemporaryFile(), built);
+        const QByteArray bytes = store.image();
+        QCOMPARE(!bytes.isEmpty(), built);
         if (!built)
             return;
         const std::uint8_t* header = store.imageHeader();
         QCOMPARE(header[4] | (header[5] << 8), TempoMapStore::kHeaderSize + 4 * items);
-        QCOMPARE(store.temporaryFile().size(), qint64(TempoMapStore::kHeaderSize + 4 * items));
-        QByteArray bytes = readFile(store.temporaryFile().fileName());
+        QCOMPARE(bytes.size(), qint64(TempoMapStore::kHeaderSize + 4 * items));
         TempoMapStore back;
         QVERIFY(loadFromBytes(back, bytes));
         QCOMPARE(back.storedSlots()[5].items, records[5].items);

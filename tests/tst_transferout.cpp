@@ -14,6 +14,7 @@
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferOutManager.h"
+#include "transfer/UploadPages.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -70,17 +71,17 @@ class TransferOutTest : public QObject
             order << page.page;
         return order;
     }
-    // A store of `items` items in slot 1, its temporary file written.
-    static TempoMapStore* storeOf(int items)
+    // The image of `items` items in slot 1.
+    static QByteArray tempoMapImage(int items)
     {
         QVector<TempoSlotRecord> records(TempoMapStore::kSlotCount);
         for (int i = 0; i < items; ++i)
             records[0].items << TempoMapItems::pack(0x42, 1, std::uint16_t(12000 + i));
         for (TempoSlotRecord& record : records)
             record.name = TempoMapStore::nameField(record.items.isEmpty() ? "empty" : "song");
-        auto* store = new TempoMapStore;
-        store->buildFromSlots(records);
-        return store;
+        TempoMapStore store;
+        store.buildFromSlots(records);
+        return store.image();
     }
     static QByteArray firmwareImage(int dataBytes)
     {
@@ -254,22 +255,16 @@ private slots:
         QFETCH(int, items);
         QFETCH(QList<int>, lengths);
         connectDevice();
-        TempoMapStore* store = storeOf(items);
-        QVERIFY(store->writeTemporaryFile());
-        const QString tempName = store->temporaryFile().fileName();
-        QFile written(tempName);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        const QByteArray image = written.readAll();
+        const QByteArray image = tempoMapImage(items);
         QCOMPARE(image.size(), 224 + 4 * items);
 
-        QVERIFY(mFiles->startTempoMapUpload(store));
+        QVERIFY(mFiles->startTempoMapUpload(image));
         for (int p = 0; p < lengths.size(); ++p) {
             QVERIFY(waitForPages(p + 1));
             deviceAnswers(MSG_ACK, p + 1 < lengths.size() ? CMD_REQUEST_NEXT_PAGE : CMD_FIRMWARE_TRANSFER_COMPLETE);
         }
         QTRY_COMPARE(mEndings, QStringList{"completed: Tempo Map transfer successful"});
         QVERIFY(!mFiles->hasSource());
-        QVERIFY(!QFile::exists(tempName)); // the store went with the transfer
 
         const QList<SentPage> pages = sentPages(mBus->messages());
         QCOMPARE(pages.size(), lengths.size());
@@ -290,9 +285,7 @@ private slots:
     void refusedTempoMapUpload()
     {
         connectDevice();
-        TempoMapStore* store = storeOf(10);
-        QVERIFY(store->writeTemporaryFile());
-        QVERIFY(mFiles->startTempoMapUpload(store));
+        QVERIFY(mFiles->startTempoMapUpload(tempoMapImage(10)));
         QVERIFY(waitForPages(1));
         deviceAnswers(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
         QTRY_COMPARE(mEndings, QStringList{"failed: Tempo Map transfer failed"});
@@ -476,9 +469,7 @@ private slots:
         if (firmware) {
             mFiles->startFirmwareUpload(firmwareImage(1500));
         } else {
-            TempoMapStore* store = storeOf(300);
-            QVERIFY(store->writeTemporaryFile());
-            QVERIFY(mFiles->startTempoMapUpload(store));
+            QVERIFY(mFiles->startTempoMapUpload(tempoMapImage(300)));
         }
         // Page 1 is refused four times; the count starts afresh with page 2.
         QVERIFY(waitForPages(1));
@@ -632,7 +623,28 @@ private slots:
     {
         QFETCH(qint64, dataBytes);
         QFETCH(int, index);
-        QCOMPARE(FileManager::lastPageIndex(dataBytes), index);
+        QCOMPARE(UploadPages::lastPageIndex(dataBytes), index);
+
+        // The value cuts the bytes so: every page whole but the last, each
+        // with its own checksum; a firmware image loses its header only.
+        const QByteArray data = FirmwareFiles::dataOf(int(dataBytes));
+        const UploadPages pages = UploadPages::firmware(firmwareImage(int(dataBytes)));
+        QCOMPARE(pages.kind(), UploadPages::Kind::Firmware);
+        QCOMPARE(pages.totalBytes(), int(dataBytes));
+        QCOMPARE(pages.lastPageIndex(), index);
+        QCOMPARE(pages.pageCount(), index + 1);
+        QByteArray joined;
+        for (int p = 0; p < pages.pageCount(); ++p) {
+            const UploadPages::Page page = pages.page(p);
+            QCOMPARE(page.index, p);
+            QCOMPARE(pages.bytesBefore(p), int(joined.size()));
+            QCOMPARE(page.length, p < index ? UploadPages::kPageSize : int(dataBytes) - p * UploadPages::kPageSize);
+            QCOMPARE(page.crc, pageCrc(page.bytes, page.length));
+            joined.append(reinterpret_cast<const char*>(page.bytes), page.length);
+        }
+        QCOMPARE(joined, data);
+        QVERIFY(UploadPages::tempoMaps(QByteArray()).isEmpty());
+        QVERIFY(UploadPages::firmware(firmwareImage(0)).isEmpty());
     }
 };
 

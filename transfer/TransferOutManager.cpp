@@ -4,7 +4,6 @@
 #include "common/ThreadHandOver.h"
 #include "device/DeviceFacts.h"
 #include "midi/MIDIComms.h"
-#include "transfer/FileManager.h"
 #include "transfer/SysExCodec.h"
 #include "transfer/TransferInManager.h"
 #include "transfer/TransferThread.h"
@@ -25,13 +24,10 @@ TransferOutManager::TransferOutManager(QObject* parent)
     , mProgressTotal(0)
     , mProgressConfirmed(0)
     , mConnected(false)
-    , mTransferMode(TRANSFER_NONE)
     , mTempoMapCapacity(DeviceFacts::kTempoMapCapacity)
     , mTransferActive(false)
     , mGeneration(0)
     , mPageSerial(0)
-    , mHeaderPage(0)
-    , mHeaderLastPage(0)
     , mRefusals(0)
     , mPageSent(false)
 {
@@ -104,11 +100,12 @@ void TransferOutManager::sendClearTempoMaps()
     sendShortCommand(CMD_CLEAR_TEMPOMAPS);
 }
 
-void TransferOutManager::beginTransfer(int totalBytes, int mode)
+bool TransferOutManager::startUpload(const UploadPages& pages)
 {
-    mProgressTotal = totalBytes;
+    mUpload = pages;
+    mPageIndex = 0;
+    mProgressTotal = pages.totalBytes();
     mProgressConfirmed = 0;
-    mTransferMode = mode;
     mTransferActive = true;
     mRefusals = 0;
     mTimeoutResends = 0;
@@ -116,22 +113,23 @@ void TransferOutManager::beginTransfer(int totalBytes, int mode)
     mSettle->stop();
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
+    if (mUpload.isEmpty()) {
+        endTransferNothingToSend();
+        return false;
+    }
+    sendPage(false);
+    return true;
 }
 
-void TransferOutManager::sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc)
+void TransferOutManager::sendPage(bool again)
 {
-    QVN_LOG << "Next page header ID: " << page << " total pages: " << lastPage << " CRC: " << crc;
-    mHeaderPage = page;
-    mHeaderLastPage = lastPage;
-    const std::uint8_t kind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_HEADER : CMD_TEMPOMAP_PAGE_HEADER;
-    const SysEx::PageHeaderMessage message = SysEx::pageHeader(kind, page, lastPage, crc);
-    MIDIComms::sendToDevice(message.data(), std::uint32_t(message.size()));
-}
+    const UploadPages::Page page = mUpload.page(mPageIndex);
+    QVN_LOG << "Next page header ID: " << page.index << " total pages: " << mUpload.lastPageIndex()
+            << " CRC: " << page.crc;
+    const SysEx::PageHeaderMessage header = SysEx::pageHeader(
+        mUpload.headerCommand(), std::uint16_t(page.index), std::uint16_t(mUpload.lastPageIndex()), page.crc);
+    MIDIComms::sendToDevice(header.data(), std::uint32_t(header.size()));
 
-void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t length)
-{
-    if (!data || length == 0)
-        return;
     // The device may answer while the worker is still returning from the
     // previous page; the page buffer is refilled only once it has ended.
     mWorker->waitForPage();
@@ -139,13 +137,15 @@ void TransferOutManager::sendPageData(const std::uint8_t* data, std::uint16_t le
     mPageSent = false;
     mLastPacket.store(kNotYetSent);
     mPacketCounter = 0;
-    mPacketKind = mTransferMode == TRANSFER_FIRMWARE ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
-    mPage.reset(length);
-    mPage.append(data, length);
+    mPacketKind = mUpload.dataCommand();
+    mPage.reset(page.length);
+    mPage.append(page.bytes, page.length);
     QVN_LOG << "Next Firmware page prepared: " << mPage.size();
     mDataMessageType = MSG_COMMAND;
     mWorker->start();
     mTimeout->start(DeviceFacts::kPageTimeoutMs);
+    if (again)
+        QVN_LOG << " resent page: " << page.index;
 }
 
 int TransferOutManager::buildNextPacket(std::uint8_t* out)
@@ -215,16 +215,14 @@ void TransferOutManager::endTransfer(bool completed, const QString& text)
     mTransferActive = false;
     ++mGeneration;
     emit setProgressValue(100);
-    // A tempo-map store goes with its upload; a firmware image stays held,
-    // so that "Update" can send it again.
-    if (FileManager* source = FileManager::instance())
-        source->releaseSource(true);
+    mUpload = UploadPages();
     emit sigTransferEnded(completed, text);
 }
 
 QString TransferOutManager::failureText() const
 {
-    return mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update failed") : tr("Tempo Map transfer failed");
+    return mUpload.kind() == UploadPages::Kind::Firmware ? tr("QVN firmware update failed")
+                                                         : tr("Tempo Map transfer failed");
 }
 
 void TransferOutManager::endTransferNothingToSend()
@@ -316,8 +314,8 @@ void TransferOutManager::OnSigSysExCommandAck(TransferBuffer* message)
         QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE ";
         if (!isAnswerToThePage("Received : CMD_FIRMWARE_TRANSFER_COMPLETE", *body))
             return;
-        endTransfer(true, mTransferMode == TRANSFER_FIRMWARE ? tr("QVN firmware update successful")
-                                                             : tr("Tempo Map transfer successful"));
+        endTransfer(true, mUpload.kind() == UploadPages::Kind::Firmware ? tr("QVN firmware update successful")
+                                                                        : tr("Tempo Map transfer successful"));
         break;
     }
     case CMD_HARDWARE_VERSION:
@@ -394,7 +392,7 @@ void TransferOutManager::answered(bool accepted)
         }
         mSettle->stop();
         accepted = mSettleAccepted;
-        QVN_LOG << "Page" << mHeaderPage << "answered for each of its" << mCopies << "copies";
+        QVN_LOG << "Page" << mPageIndex << "answered for each of its" << mCopies << "copies";
     }
     mCopies = 1;
     if (accepted)
@@ -407,7 +405,7 @@ void TransferOutManager::onSettled()
 {
     if (!mTransferActive)
         return;
-    QVN_LOG << "Page" << mHeaderPage << "answered for" << mSettleAnswers << "of its" << mCopies << "copies";
+    QVN_LOG << "Page" << mPageIndex << "answered for" << mSettleAnswers << "of its" << mCopies << "copies";
     mCopies = 1;
     mPageSent = false;
     if (mSettleAccepted)
@@ -421,31 +419,28 @@ void TransferOutManager::pageAccepted()
     mProgressConfirmed += mPage.size();
     mRefusals = 0;
     mTimeoutResends = 0;
-    FileManager* source = FileManager::instance();
-    if (!source)
-        return;
-    source->advancePage();
-    if (!source->sendPage())
+    if (++mPageIndex >= mUpload.pageCount()) {
         endTransferNothingToSend();
+        return;
+    }
+    sendPage(false);
 }
 
 void TransferOutManager::pageRefused()
 {
     if (++mRefusals >= DeviceFacts::kMaxPageRefusals) {
-        QVN_LOG << "Transfer ended: page" << mHeaderPage << "refused" << mRefusals << "times";
-        endTransfer(false, (mTransferMode == TRANSFER_FIRMWARE
+        QVN_LOG << "Transfer ended: page" << mPageIndex << "refused" << mRefusals << "times";
+        endTransfer(false, (mUpload.kind() == UploadPages::Kind::Firmware
                                 ? tr("QVN firmware update failed: the Quavrint Sync refused page %1 of %2 %3 "
                                      "times")
                                 : tr("Tempo Map transfer failed: the Quavrint Sync refused page %1 of %2 %3 "
                                      "times"))
-                               .arg(mHeaderPage + 1)
-                               .arg(mHeaderLastPage + 1)
+                               .arg(mPageIndex + 1)
+                               .arg(mUpload.lastPageIndex() + 1)
                                .arg(mRefusals));
         return;
     }
-    FileManager* source = FileManager::instance();
-    if (!source || !source->resendPage())
-        endTransferNothingToSend();
+    sendPage(true);
 }
 
 void TransferOutManager::OnTimeout()
@@ -465,14 +460,12 @@ void TransferOutManager::OnTimeout()
         return;
     }
     if (mTimeoutResends < DeviceFacts::kPageTimeoutResends) {
-        FileManager* source = FileManager::instance();
-        if (source && source->resendPage()) {
-            ++mTimeoutResends;
-            ++mCopies;
-            QVN_LOG << "No answer to page" << mHeaderPage << "in time: sent again," << mTimeoutResends << "of"
-                    << DeviceFacts::kPageTimeoutResends;
-            return;
-        }
+        sendPage(true);
+        ++mTimeoutResends;
+        ++mCopies;
+        QVN_LOG << "No answer to page" << mPageIndex << "in time: sent again," << mTimeoutResends << "of"
+                << DeviceFacts::kPageTimeoutResends;
+        return;
     }
     endTransfer(false, tr("QVN transfer timed out"));
 }

@@ -3,6 +3,7 @@
 #include "common/Singleton.h"
 #include "common/Types.h"
 #include "transfer/TransferBuffer.h"
+#include "transfer/UploadPages.h"
 
 #include <QObject>
 #include <QString>
@@ -21,8 +22,6 @@ class TransferOutManager : public QObject, public Singleton<TransferOutManager>
     Q_OBJECT
 
 public:
-    enum TransferMode { TRANSFER_NONE = 0, TRANSFER_FIRMWARE = 1, TRANSFER_TEMPOMAP = 2 };
-
     explicit TransferOutManager(QObject* parent = nullptr);
     ~TransferOutManager() override;
 
@@ -33,12 +32,9 @@ public:
     void sendTempoMapRequest();
     void sendClearTempoMaps();
 
-    // A paged upload of `totalBytes` of data (what the pages will carry) begins.
-    void beginTransfer(int totalBytes, int mode);
-    void sendPageHeader(std::uint16_t page, std::uint16_t lastPage, std::uint32_t crc);
-    void sendPageData(const std::uint8_t* data, std::uint16_t length);
-    // The upload source has no page for the current step: the transfer ends.
-    void endTransferNothingToSend();
+    // Begins the paged upload of `pages` with its first page; false when
+    // there is none (the transfer then ends at once: nothing to send).
+    bool startUpload(const UploadPages& pages);
     // Ends the running transfer at once as failed with `text` (the device or
     // the MIDI system went away): the time-out stops, the progress closes,
     // sigTransferEnded carries the text, and a firmware image stays held for
@@ -55,7 +51,6 @@ public:
 
     bool isConnected() const { return mConnected.load(); }
     bool isTransferring() const { return mTransferActive; }
-    int transferMode() const { return mTransferMode; }
     int tempoMapCapacity() const { return mTempoMapCapacity; }
 
     // Used by the worker while it sends the current page.
@@ -94,6 +89,9 @@ private slots:
 
 private:
     void sendShortCommand(std::uint8_t code);
+    // Sends the current page (again, when `again`).
+    void sendPage(bool again);
+    void endTransferNothingToSend();
     // The page's answer taken (see mCopies): on to the next page, or the
     // page again.
     void answered(bool accepted);
@@ -116,19 +114,19 @@ private:
     std::atomic<int> mProgressTotal;
     std::atomic<int> mProgressConfirmed; // bytes of the pages the device accepted
     std::atomic<bool> mConnected;
-    int mTransferMode;
+    // The upload running, and the page of it being sent.
+    UploadPages mUpload;
+    int mPageIndex = 0;
     int mTempoMapCapacity;
     bool mTransferActive;
     // Set while the destructor frees the answers still queued for this object.
     bool mClosing = false;
     std::atomic<int> mGeneration;
-    // The page being sent: its number, the last page's, how often the
-    // device refused it, and whether its last packet has gone out. An answer
-    // that arrived before that cannot be the device's answer to this page
-    // (a repeated answer to the page before, say) and is not taken.
+    // The page being sent: how often the device refused it, and whether its
+    // last packet has gone out. An answer that arrived before that cannot be
+    // the device's answer to this page (a repeated answer to the page before,
+    // say) and is not taken.
     std::atomic<int> mPageSerial;
-    std::uint16_t mHeaderPage;
-    std::uint16_t mHeaderLastPage;
     int mRefusals;
     int mTimeoutResends = 0;
     bool mPageSent;

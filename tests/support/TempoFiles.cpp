@@ -68,11 +68,7 @@ QByteArray image(const QVector<TempoSlotRecord>& records)
 {
     TempoMapStore store;
     store.buildFromSlots(records);
-    if (!store.writeTemporaryFile())
-        return QByteArray();
-    QFile& file = store.temporaryFile();
-    file.seek(0);
-    return file.readAll();
+    return store.image();
 }
 
 QByteArray legacyImage(const QVector<TempoSlotRecord>& records)

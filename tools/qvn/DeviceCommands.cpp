@@ -353,15 +353,14 @@ int sync(const QStringList& arguments)
     // that, and goes ahead without it when it does not come.
     session.waitForTempoMaps(true);
 
-    auto* store = new TempoMapStore();
-    set.writeTo(*store);
-    if (!store->writeTemporaryFile()) {
-        delete store;
-        Console::err(QStringLiteral("The temporary file for the upload cannot be written"));
+    TempoMapStore store;
+    set.writeTo(store);
+    const QByteArray image = store.image();
+    if (image.isEmpty()) {
+        Console::err(QStringLiteral("The tempo maps give no image to send"));
         return ExitFailed;
     }
-    // The upload source owns the store until the upload has ended.
-    const bool done = session.runTransfer([&] { session.session().fileManager().startTempoMapUpload(store); });
+    const bool done = session.runTransfer([&] { session.session().fileManager().startTempoMapUpload(image); });
     return done ? ExitSuccess : ExitFailed;
 }
 

@@ -71,12 +71,8 @@ static TempoMapImage sampleMaps()
     TempoMapStore store;
     store.buildFromSlots(records);
     auto image = QSharedPointer<TransferBuffer>::create();
-    if (store.writeTemporaryFile()) {
-        QFile& file = store.temporaryFile();
-        file.seek(0);
-        const QByteArray bytes = file.readAll();
-        image->append(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
-    }
+    const QByteArray bytes = store.image();
+    image->append(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
     return image;
 }
 
