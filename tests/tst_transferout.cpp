@@ -57,7 +57,7 @@ class TransferOutTest : public QObject
         deviceSends(DeviceMessages::answer(type, code, {0x7F, 0x7F, 0x00, 0x00}));
     }
     void connectDevice() { QVERIFY(mTalk->connectDevice()); }
-    // Waits until the worker has sent the last packet of `pages` pages.
+    // Waits until the sender has sent the last packet of `pages` pages.
     bool waitForPages(int pages, int timeoutMs = 5000)
     {
         auto bus = mBus;

@@ -11,50 +11,36 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <memory>
-
 TransferOutManager::TransferOutManager(QObject* parent)
     : QObject(parent)
     , Singleton<TransferOutManager>(this)
-    , mTimeout(new QTimer(this))
-    , mWorker(new TransferThread(this))
-    , mPacketKind(CMD_TEMPOMAP_PAGE_DATA)
-    , mPacketCounter(0)
-    , mDataMessageType(MSG_COMMAND)
-    , mProgressTotal(0)
-    , mProgressConfirmed(0)
-    , mConnected(false)
     , mTempoMapCapacity(DeviceFacts::kTempoMapCapacity)
-    , mTransferActive(false)
-    , mGeneration(0)
-    , mPageSerial(0)
-    , mRefusals(0)
-    , mPageSent(false)
+    , mTimeout(new QTimer(this))
+    , mSettle(new QTimer(this))
+    , mSender(std::make_unique<TransferThread>())
 {
     qRegisterMetaType<TransferBuffer*>("TransferBuffer*");
     mTimeout->setSingleShot(true);
     mTimeout->setTimerType(Qt::PreciseTimer);
     connect(mTimeout, &QTimer::timeout, this, &TransferOutManager::OnTimeout);
-    mSettle = new QTimer(this);
     mSettle->setSingleShot(true);
     connect(mSettle, &QTimer::timeout, this, &TransferOutManager::onSettled);
-    connect(mWorker, &TransferThread::packetSent, this, &TransferOutManager::onPacketSent,
+    connect(mSender.get(), &TransferThread::packetSent, this, &TransferOutManager::onPacketSent,
             Qt::QueuedConnection);
     // Queued like the device's answers: it is handled before every answer
     // that arrives after the last packet, and after every one before it.
-    connect(mWorker, &TransferThread::lastPacketSending, this, &TransferOutManager::onLastPacketSending,
+    connect(mSender.get(), &TransferThread::lastPacketSending, this, &TransferOutManager::onLastPacketSending,
             Qt::QueuedConnection);
 }
 
 TransferOutManager::~TransferOutManager()
 {
-    // Waited for, never terminated: a killed worker could hold the send lock.
-    mWorker->waitForPage();
-    delete mWorker;
+    // Waited for, never cut off: the sender could hold the send lock.
+    mSender.reset();
     // Answers queued for this object own their buffers; Qt would drop the
     // events with the object and the buffers with them. Delivered here, they
     // are only freed.
-    mTransferActive = false;
+    mState = UploadState::Idle;
     mClosing = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
@@ -102,15 +88,13 @@ void TransferOutManager::sendClearTempoMaps()
 
 bool TransferOutManager::startUpload(const UploadPages& pages)
 {
+    mTimeout->stop();
+    mSettle->stop();
     mUpload = pages;
     mPageIndex = 0;
-    mProgressTotal = pages.totalBytes();
-    mProgressConfirmed = 0;
-    mTransferActive = true;
     mRefusals = 0;
     mTimeoutResends = 0;
     mCopies = 1;
-    mSettle->stop();
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
     if (mUpload.isEmpty()) {
@@ -126,85 +110,59 @@ void TransferOutManager::sendPage(bool again)
     const UploadPages::Page page = mUpload.page(mPageIndex);
     QVN_LOG << "Next page header ID: " << page.index << " total pages: " << mUpload.lastPageIndex()
             << " CRC: " << page.crc;
-    const SysEx::PageHeaderMessage header = SysEx::pageHeader(
-        mUpload.headerCommand(), std::uint16_t(page.index), std::uint16_t(mUpload.lastPageIndex()), page.crc);
-    MIDIComms::sendToDevice(header.data(), std::uint32_t(header.size()));
-
-    // The device may answer while the worker is still returning from the
-    // previous page; the page buffer is refilled only once it has ended.
-    mWorker->waitForPage();
+    mState = UploadState::Sending;
     ++mPageSerial;
-    mPageSent = false;
-    mLastPacket.store(kNotYetSent);
-    mPacketCounter = 0;
-    mPacketKind = mUpload.dataCommand();
-    mPage.reset(page.length);
-    mPage.append(page.bytes, page.length);
-    QVN_LOG << "Next Firmware page prepared: " << mPage.size();
-    mDataMessageType = MSG_COMMAND;
-    mWorker->start();
+    QVN_LOG << "Next Firmware page prepared: " << page.length;
+    TransferThread::Copy copy;
+    copy.pages = mUpload;
+    copy.index = mPageIndex;
+    copy.serial = mPageSerial;
+    copy.generation = mGeneration;
+    copy.withData = isConnected();
+    mSender->send(std::move(copy));
     mTimeout->start(DeviceFacts::kPageTimeoutMs);
     if (again)
         QVN_LOG << " resent page: " << page.index;
 }
 
-int TransferOutManager::buildNextPacket(std::uint8_t* out)
-{
-    return SysEx::buildNextPacket(mPage, mPacketKind, mPacketCounter, mDataMessageType, out);
-}
-
-int TransferOutManager::progressPercent() const
-{
-    if (mProgressTotal.load() <= 0)
-        return 0;
-    const double sent = double(mProgressConfirmed.load()) + double(mPage.readPos());
-    const int percent = int(sent / double(mProgressTotal.load()) * 100.0);
-    // 100 closes the progress dialog: that is for the device's final answer.
-    return percent > 99 ? 99 : percent;
-}
-
 void TransferOutManager::onPacketSent(int generation, int percent)
 {
     // Progress of a transfer that has ended would show the dialog again.
-    if (mTransferActive && generation == mGeneration.load())
+    if (mState != UploadState::Idle && generation == mGeneration)
         emit setProgressValue(percent);
 }
 
 void TransferOutManager::onLastPacketSending(int serial)
 {
-    if (serial == mPageSerial.load())
-        mPageSent = true;
-}
-
-void TransferOutManager::lastPacketSent(int serial, std::uint64_t number)
-{
-    if (serial == mPageSerial.load())
-        mLastPacket.store(number);
+    if (mState == UploadState::Sending && serial == mPageSerial)
+        mState = UploadState::AwaitingAnswer;
 }
 
 bool TransferOutManager::isAnswerToThePage(const char* what, const TransferBuffer& answer)
 {
-    if (!mTransferActive) {
+    switch (mState) {
+    case UploadState::Idle:
         QVN_LOG << what << "ignored: no transfer in progress";
         return false;
-    }
-    if (!mPageSent) {
+    case UploadState::Sending:
         QVN_LOG << what << "ignored: it came before the last packet of the page";
         return false;
+    case UploadState::AwaitingAnswer:
+    case UploadState::Settling:
+        break;
     }
     // Only ports that keep time say when; the last packet's number may still
-    // be on its way from the worker, and then it has not gone out either.
+    // be on its way from the sender, and then it has not gone out either.
     if (answer.arrival() != 0) {
-        const std::uint64_t lastPacket = mLastPacket.load();
+        const std::uint64_t lastPacket = mSender->lastPacketOf(mPageSerial);
         MIDIComms* comms = MIDIComms::instance();
-        const bool wentOut = lastPacket != kNotYetSent
+        const bool wentOut = lastPacket != TransferThread::kNotYetSent
             && (lastPacket == 0 || !comms || comms->wentOutBefore(lastPacket, answer.arrival()));
         if (!wentOut) {
             QVN_LOG << what << "ignored: it arrived before the last packet of the page went out";
             return false;
         }
     }
-    mPageSent = false; // one answer per page
     return true;
 }
 
@@ -212,9 +170,11 @@ void TransferOutManager::endTransfer(bool completed, const QString& text)
 {
     mTimeout->stop();
     mSettle->stop();
-    mTransferActive = false;
+    mState = UploadState::Idle;
     ++mGeneration;
     emit setProgressValue(100);
+    // The pages go with their upload; a firmware image stays held by its
+    // source, so that "Update" can send it again.
     mUpload = UploadPages();
     emit sigTransferEnded(completed, text);
 }
@@ -227,8 +187,6 @@ QString TransferOutManager::failureText() const
 
 void TransferOutManager::endTransferNothingToSend()
 {
-    if (!mTransferActive)
-        return;
     QVN_LOG << "Transfer ended: there is no page to send";
     endTransfer(false, tr("QVN transfer failed: there is no data to send"));
 }
@@ -239,7 +197,7 @@ void TransferOutManager::abortTransfer(const QString& text)
         QMetaObject::invokeMethod(this, [this, text] { abortTransfer(text); }, Qt::QueuedConnection);
         return;
     }
-    if (!mTransferActive)
+    if (mState == UploadState::Idle)
         return;
     QVN_LOG << "Transfer ended:" << text;
     endTransfer(false, text);
@@ -262,7 +220,7 @@ void TransferOutManager::sendFailed(const QString& reason, bool midiSystemGone)
             this, [this, reason, midiSystemGone] { sendFailed(reason, midiSystemGone); }, Qt::QueuedConnection);
         return;
     }
-    if (!mTransferActive)
+    if (mState == UploadState::Idle)
         return;
     abortTransfer(midiSystemGone ? midiSystemGoneText()
                                  : tr("%1: a message could not be sent to the Quavrint Sync (%2)")
@@ -379,19 +337,19 @@ void TransferOutManager::answered(bool accepted)
 {
     mTimeout->stop();
     if (mCopies > 1) {
-        if (!mSettle->isActive()) {
-            mSettleAnswers = 0;
-            mSettleAccepted = false;
+        if (mState != UploadState::Settling) {
+            mState = UploadState::Settling;
+            mAnswers = 0;
+            mAccepted = 0;
             mSettle->start(DeviceFacts::kPageTimeoutMs);
         }
-        ++mSettleAnswers;
-        mSettleAccepted = mSettleAccepted || accepted;
-        if (mSettleAnswers < mCopies) {
-            mPageSent = true; // the next answer is this page's too
-            return;
-        }
+        ++mAnswers;
+        if (accepted)
+            ++mAccepted;
+        if (mAnswers < mCopies)
+            return; // the next answer is this page's too
         mSettle->stop();
-        accepted = mSettleAccepted;
+        accepted = mAccepted > 0;
         QVN_LOG << "Page" << mPageIndex << "answered for each of its" << mCopies << "copies";
     }
     mCopies = 1;
@@ -403,12 +361,11 @@ void TransferOutManager::answered(bool accepted)
 
 void TransferOutManager::onSettled()
 {
-    if (!mTransferActive)
+    if (mState != UploadState::Settling)
         return;
-    QVN_LOG << "Page" << mPageIndex << "answered for" << mSettleAnswers << "of its" << mCopies << "copies";
+    QVN_LOG << "Page" << mPageIndex << "answered for" << mAnswers << "of its" << mCopies << "copies";
     mCopies = 1;
-    mPageSent = false;
-    if (mSettleAccepted)
+    if (mAccepted > 0)
         pageAccepted();
     else
         pageRefused();
@@ -416,7 +373,6 @@ void TransferOutManager::onSettled()
 
 void TransferOutManager::pageAccepted()
 {
-    mProgressConfirmed += mPage.size();
     mRefusals = 0;
     mTimeoutResends = 0;
     if (++mPageIndex >= mUpload.pageCount()) {
@@ -445,7 +401,8 @@ void TransferOutManager::pageRefused()
 
 void TransferOutManager::OnTimeout()
 {
-    if (!mTransferActive)
+    // Settling, the page's time-out is over: the settling has one of its own.
+    if (mState == UploadState::Idle || mState == UploadState::Settling)
         return;
     // A device unplugged in the middle of a page stops answering; say so
     // rather than that it was slow.

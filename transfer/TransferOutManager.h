@@ -11,17 +11,29 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TransferThread;
 
 // The one object through which the utility speaks to the device: the short
 // commands of the handshake and the tempo page, paged uploads guarded by a
-// time-out, and the reactions to the device's acknowledgements.
+// time-out, and the reactions to the device's acknowledgements. The pages
+// go out on the manager's sender thread; everything else happens on the
+// manager's own thread.
 class TransferOutManager : public QObject, public Singleton<TransferOutManager>
 {
     Q_OBJECT
 
 public:
+    // Where the upload stands. Every answer of the device is handled as "in
+    // this state, this answer".
+    enum class UploadState {
+        Idle,           // no upload runs
+        Sending,        // a copy of the page is with the sender, its last packet not yet out
+        AwaitingAnswer, // the page's last packet went out: its answer is due
+        Settling,       // the page went more than once and was answered: the other copies' answers are awaited
+    };
+
     explicit TransferOutManager(QObject* parent = nullptr);
     ~TransferOutManager() override;
 
@@ -50,18 +62,9 @@ public:
     void sendFailed(const QString& reason, bool midiSystemGone);
 
     bool isConnected() const { return mConnected.load(); }
-    bool isTransferring() const { return mTransferActive; }
+    bool isTransferring() const { return mState != UploadState::Idle; }
+    UploadState uploadState() const { return mState; }
     int tempoMapCapacity() const { return mTempoMapCapacity; }
-
-    // Used by the worker while it sends the current page.
-    int buildNextPacket(std::uint8_t* out);
-    int progressPercent() const;
-    int transferGeneration() const { return mGeneration.load(); }
-    int pageSerial() const { return mPageSerial.load(); }
-    bool pageAtEnd() const { return mPage.atEnd(); }
-    // The last packet of page `serial` was handed to the port as message
-    // `number` (MIDIComms::sendToDevice).
-    void lastPacketSent(int serial, std::uint64_t number);
 
     // "%1.%2%3.%4%5" of body bytes 5 to 9; empty when the body is too short.
     static QString versionString(const TransferBuffer& body);
@@ -89,61 +92,51 @@ private slots:
 
 private:
     void sendShortCommand(std::uint8_t code);
-    // Sends the current page (again, when `again`).
+    // Hands a copy of the current page to the sender (again, when `again`).
     void sendPage(bool again);
-    void endTransferNothingToSend();
+    // Whether `answer` is the device's answer to the page: it came after the
+    // page's last packet went out. Logs why not.
+    bool isAnswerToThePage(const char* what, const TransferBuffer& answer);
     // The page's answer taken (see mCopies): on to the next page, or the
     // page again.
     void answered(bool accepted);
+    void onSettled();
     void pageAccepted();
     void pageRefused();
-    void onSettled();
+    void endTransferNothingToSend();
     void endTransfer(bool completed, const QString& text);
     QString failureText() const;
     void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
-    bool isAnswerToThePage(const char* what, const TransferBuffer& answer);
 
-    QTimer* mTimeout;
-    TransferThread* mWorker;
-    TransferBuffer mPage;
-    std::uint8_t mPacketKind;
-    std::uint16_t mPacketCounter;
-    std::uint8_t mDataMessageType;
-    // Read by the worker, which may still be returning from a page when the
-    // device's answer arrives.
-    std::atomic<int> mProgressTotal;
-    std::atomic<int> mProgressConfirmed; // bytes of the pages the device accepted
-    std::atomic<bool> mConnected;
-    // The upload running, and the page of it being sent.
-    UploadPages mUpload;
-    int mPageIndex = 0;
+    std::atomic<bool> mConnected{false};
     int mTempoMapCapacity;
-    bool mTransferActive;
     // Set while the destructor frees the answers still queued for this object.
     bool mClosing = false;
-    std::atomic<int> mGeneration;
-    // The page being sent: how often the device refused it, and whether its
-    // last packet has gone out. An answer that arrived before that cannot be
-    // the device's answer to this page (a repeated answer to the page before,
-    // say) and is not taken.
-    std::atomic<int> mPageSerial;
-    int mRefusals;
+
+    UploadState mState = UploadState::Idle;
+    // The upload running and the page of it being sent.
+    UploadPages mUpload;
+    int mPageIndex = 0;
+    // The numbers of the transfer and of the copy of a page last handed to
+    // the sender: what the sender reports of an earlier one is not taken.
+    int mGeneration = 0;
+    int mPageSerial = 0;
+    // How often the device refused the page in a row, and how often it went
+    // again for want of an answer.
+    int mRefusals = 0;
     int mTimeoutResends = 0;
-    bool mPageSent;
     // Copies of the page sent since its last answer was taken: more than one
     // after a time-out, and the device answers each copy it got, late or
     // not. The answers carry no page number, so after the first one the
-    // others are waited for (until as many as copies came, or a page
-    // time-out passed) and taken together: the page is accepted if any copy
-    // was. Otherwise an answer to a copy would be taken for the next page,
-    // and the utility would run ahead of the device.
+    // others are waited for (Settling: until as many as copies came, or a
+    // page time-out passed) and taken together: the page is accepted if any
+    // copy was. Otherwise an answer to a copy would be taken for the next
+    // page, and the utility would run ahead of the device.
     int mCopies = 1;
-    int mSettleAnswers = 0;
-    bool mSettleAccepted = false;
-    QTimer* mSettle = nullptr;
-    // The port's number of the page's last packet, once handed to it; an
-    // answer that arrived before that packet went out is a repeat of an
-    // earlier one that the MIDI system delivered twice.
-    static constexpr std::uint64_t kNotYetSent = ~std::uint64_t(0);
-    std::atomic<std::uint64_t> mLastPacket{0};
+    int mAnswers = 0;  // while settling: the answers taken
+    int mAccepted = 0; // while settling: those of them that accepted the page
+    QTimer* mTimeout;
+    QTimer* mSettle;
+    // Last: it sends until it is gone, and reports to the members above.
+    std::unique_ptr<TransferThread> mSender;
 };
