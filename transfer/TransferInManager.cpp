@@ -111,10 +111,9 @@ void TransferInManager::followRequests()
 
 void TransferInManager::startDownload()
 {
-    mInPage = false;
+    mState = DownloadState::AwaitingPage;
     mPages.clear();
     mRefusals.clear();
-    mGivenUp = false;
 }
 
 void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
@@ -128,23 +127,27 @@ void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
     followRequests();
     QVN_LOG << " incoming page header ID: " << header.page << " total pages: " << header.lastPage
             << " page CRC: " << header.crc;
-    if (int(header.page) <= mLastTaken && !(mDownloadEnded && header.page == 0)) {
+    if (int(header.page) <= mLastTaken && !(mState == DownloadState::Complete && header.page == 0)) {
         // Answered already, and neither refused nor asked for since: a repeat
         // of the MIDI system's (an asynchronous JACK server hands a late
         // cycle over twice). Answering it again would move the device on a
         // page more than it sent; nor is it progress of the download.
-        mInPage = false;
+        if (mState == DownloadState::InPage)
+            mState = DownloadState::AwaitingPage;
         QVN_LOG << " page" << header.page << "came again unasked, ignored";
         return;
     }
     moved();
-    if (mDownloadEnded) {
-        mDownloadEnded = false;
-        mLastTaken = -1;
-    }
-    if (mGivenUp) {
+    switch (mState) {
+    case DownloadState::GivenUp:
         QVN_LOG << " page header ignored: the download was given up";
         return;
+    case DownloadState::Complete:
+        mLastTaken = -1; // a new download
+        break;
+    case DownloadState::AwaitingPage:
+    case DownloadState::InPage:
+        break;
     }
     mPageNumber = header.page;
     mLastPageIndex = header.lastPage;
@@ -154,7 +157,7 @@ void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
     // so a page sent again replaces itself.
     if (mPageNumber == 0)
         mPages.clear();
-    mInPage = true;
+    mState = DownloadState::InPage;
     mCurrentPage.reset(kPageSize);
     mPackets = 0;
     mFirstPacket = 0;
@@ -198,7 +201,7 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
     }
     followRequests();
     QVN_LOG << " page packetID: " << packet;
-    if (!mInPage) {
+    if (mState != DownloadState::InPage) {
         // After the last packet of its page, before any header, in a page
         // ignored or in a download given up: it belongs to no page being
         // received.
@@ -236,7 +239,7 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
 
 void TransferInManager::finishPage(const std::uint8_t* bytes)
 {
-    mInPage = false;
+    mState = DownloadState::AwaitingPage;
     mLastPacketEnd = mFirstPacket == SysEx::LAST_PACKET_ID ? -1 : int(mFirstPacket) + mPackets;
     const std::uint32_t crc = pageCrc(mCurrentPage.data(), mCurrentPage.size());
     if (mDamage.isEmpty() && crc != mCurrentCrc)
@@ -302,7 +305,7 @@ void TransferInManager::finishDownload()
         image->append(mPages[i].bytes.data(), int(mPages[i].bytes.size()));
     }
     startDownload();
-    mDownloadEnded = true;
+    mState = DownloadState::Complete;
     mAwaited.store(false);
     ThreadHandOver::handOver(image.data());
     emit sigTempoMapReceived(image);
@@ -312,7 +315,7 @@ void TransferInManager::giveUp(const QString& reason)
 {
     QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN:" << reason;
     startDownload();
-    mGivenUp = true;
+    mState = DownloadState::GivenUp;
     mAwaited.store(false);
     ThreadHandOver::handOver(reason.constData());
     emit sigTempoMapNotTaken(reason);

@@ -30,6 +30,15 @@ class TransferInManager : public QObject, public Singleton<TransferInManager>
     Q_OBJECT
 
 public:
+    // Where the download stands; each message is handled as "in this state,
+    // this message".
+    enum class DownloadState {
+        AwaitingPage, // no page being received: before the first header, or between pages
+        InPage,       // between a page's header and its last packet
+        Complete,     // the whole image was taken: only a first page begins another download
+        GivenUp,      // a page was refused three times: nothing is taken until the next request
+    };
+
     static constexpr int kPageSize = 1024;
     static constexpr int kMaxPageRefusals = 3;
 
@@ -79,8 +88,9 @@ private:
         int packets = 0;
     };
 
-    // The page being received, from its header to its last packet.
-    bool mInPage = false;
+    DownloadState mState = DownloadState::AwaitingPage;
+
+    // The page being received (InPage), from its header to its last packet.
     std::uint16_t mPageNumber = 0;
     std::uint16_t mLastPageIndex = 0;
     std::uint32_t mCurrentCrc = 0;
@@ -95,12 +105,11 @@ private:
     // The download: the pages taken, by number, and the refusals of each.
     std::vector<Page> mPages;
     std::map<std::uint16_t, int> mRefusals;
-    bool mGivenUp = false; // until the next request, nothing more is taken
     // The last page taken and acknowledged since the last request or
     // refusal, -1 for none: the device sends no page up to it again unasked,
-    // but for a first page after a download ended, which starts another.
+    // but for a first page after a download was complete, which starts
+    // another.
     int mLastTaken = -1;
-    bool mDownloadEnded = false;
     std::atomic<int> mRequests{0};
     int mRequestsSeen = 0;
     // A download asked for and not ended, and when it last moved (ms of a
