@@ -4,8 +4,9 @@
 // next page handed to the port service.
 //   qvn-upload-bench [ROUNDS]
 // Prints median, 90th percentile and maximum per page for a full tempo map
-// (4320 bytes) and a 1 MiB firmware image; exits 1 when a median is above
-// 0.5 ms.
+// (4320 bytes) and a 1 MiB firmware image, and how many runs (uploads) had
+// every page above 1 ms; exits 1 when a median is above 0.5 ms or a run had
+// every page above 1 ms.
 #include "emulator/DeviceEmulator.h"
 #include "emulator/EmulatorLink.h"
 #include "tempo/TempoMapStore.h"
@@ -170,17 +171,27 @@ int main(int argc, char* argv[])
     for (const auto& kind : kinds) {
         std::vector<double> all;
         bool completed = true;
+        int slowRuns = 0;        // runs with every page above 1 ms
+        double slowestFastest = 0; // the largest of the runs' fastest pages
         for (int round = 0; round < rounds; ++round) {
             const Result result = upload(kind.firmware, image);
             completed = completed && result.completed;
             all.insert(all.end(), result.pageMs.begin(), result.pageMs.end());
+            if (result.pageMs.empty())
+                continue;
+            const double fastest = *std::min_element(result.pageMs.begin(), result.pageMs.end());
+            slowestFastest = std::max(slowestFastest, fastest);
+            if (fastest > 1.0)
+                ++slowRuns;
         }
         const double median = percentile(all, 0.5);
         std::printf("%-24s pages timed %5zu  median %.3f ms  p90 %.3f ms  max %.3f ms  %s\n", kind.name,
                     all.size(), median, percentile(all, 0.9), all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()),
                     completed ? "completed" : "NOT COMPLETED");
-        ok = ok && completed && !all.empty() && median <= 0.5;
+        std::printf("%-24s runs %d, with every page above 1 ms %d; slowest run's fastest page %.3f ms\n", "",
+                    rounds, slowRuns, slowestFastest);
+        ok = ok && completed && !all.empty() && median <= 0.5 && slowRuns == 0;
     }
-    std::printf("goal: median per page <= 0.5 ms: %s\n", ok ? "met" : "MISSED");
+    std::printf("goal: median per page <= 0.5 ms, no run with every page above 1 ms: %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;
 }
