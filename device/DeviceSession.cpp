@@ -11,11 +11,11 @@
 
 DeviceSession::DeviceSession(QObject* parent)
     : QObject(parent)
-    , mFileManager(new FileManager())
     , mTransferOut(new TransferOutManager(this))
     , mTransferIn(new TransferInManager(this))
     , mPollTimer(new QTimer(this))
 {
+    mFileManager = new FileManager(mTransferOut);
     qRegisterMetaType<TempoMapImage>("TempoMapImage");
     connect(mPollTimer, &QTimer::timeout, this, &DeviceSession::poll);
 

@@ -136,7 +136,7 @@ private:
     void dropDevice(bool midiSystemGone);
 
     MIDIComms* mComms = nullptr;
-    FileManager* mFileManager;
+    FileManager* mFileManager = nullptr;
     TransferOutManager* mTransferOut;
     TransferInManager* mTransferIn;
     QTimer* mPollTimer;

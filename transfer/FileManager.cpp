@@ -4,9 +4,15 @@
 #include "transfer/TransferOutManager.h"
 #include "transfer/UploadPages.h"
 
-FileManager::FileManager()
+FileManager::FileManager(TransferOutManager* out)
     : Singleton<FileManager>(this)
+    , mOut(out)
 {
+}
+
+TransferOutManager* FileManager::manager() const
+{
+    return mOut ? mOut : TransferOutManager::instance();
 }
 
 FileManager::~FileManager() = default;
@@ -25,13 +31,13 @@ void FileManager::restartFirmwareUpload()
 
 void FileManager::beginFirmwareTransfer()
 {
-    if (TransferOutManager* out = TransferOutManager::instance())
+    if (TransferOutManager* out = manager())
         out->startUpload(UploadPages::firmware(mFirmware));
 }
 
 bool FileManager::startTempoMapUpload(const QByteArray& image)
 {
-    TransferOutManager* out = TransferOutManager::instance();
+    TransferOutManager* out = manager();
     return out && out->startUpload(UploadPages::tempoMaps(image));
 }
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class TransferOutManager;
+
 // The source of every upload: a firmware image, held for "Update" once
 // loaded, or the image of the tempo maps, handed over for one upload. Both
 // come as bytes in memory, read once before the upload starts: what was
@@ -14,7 +16,9 @@
 class FileManager : public Singleton<FileManager>
 {
 public:
-    FileManager();
+    // Uploads go to `out` (the device session's manager); without one, to
+    // the process's transfer-out manager if there is one.
+    explicit FileManager(TransferOutManager* out = nullptr);
     ~FileManager() override;
 
     // `image` is a firmware image file as read and checked (FirmwareImage::
@@ -35,6 +39,8 @@ public:
 
 private:
     void beginFirmwareTransfer();
+    TransferOutManager* manager() const;
 
+    TransferOutManager* const mOut;
     QByteArray mFirmware; // the held firmware image file, header included
 };
