@@ -45,24 +45,32 @@ QString MIDIComms::outputPortRawName(int port)
     outputPortNames(names);
     return listed(names, port);
 }
+
+namespace {
+// Where the service knows no back end, a port listed as the device's name is
+// the device's.
+template <typename RawName>
+QVector<MIDIComms::PortInfo> portInfos(const QVector<QString>& names, RawName rawName)
+{
+    QVector<MIDIComms::PortInfo> ports;
+    for (int i = 0; i < names.size(); ++i)
+        ports << MIDIComms::PortInfo{names[i], rawName(i), names[i] == PortName::kDevice};
+    return ports;
+}
+} // namespace
+
 QVector<MIDIComms::PortInfo> MIDIComms::inputPorts()
 {
     QVector<QString> names;
     inputPortNames(names);
-    QVector<PortInfo> ports;
-    for (int i = 0; i < names.size(); ++i)
-        ports << PortInfo{names[i], inputPortRawName(i), names[i] == PortName::kDevice};
-    return ports;
+    return portInfos(names, [this](int port) { return inputPortRawName(port); });
 }
 
 QVector<MIDIComms::PortInfo> MIDIComms::outputPorts()
 {
     QVector<QString> names;
     outputPortNames(names);
-    QVector<PortInfo> ports;
-    for (int i = 0; i < names.size(); ++i)
-        ports << PortInfo{names[i], outputPortRawName(i), names[i] == PortName::kDevice};
-    return ports;
+    return portInfos(names, [this](int port) { return outputPortRawName(port); });
 }
 
 bool MIDIComms::isDevicePresent() { return true; }

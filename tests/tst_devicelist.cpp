@@ -12,14 +12,14 @@ Q_DECLARE_METATYPE(QVector<Port>)
 namespace {
 
 // "raw|shown" for a device port, "!raw" for another one.
-QVector<Port> ports(const QStringList& specs)
+QVector<Port> ports(const QStringList& lines)
 {
     QVector<Port> list;
-    for (const QString& spec : specs) {
+    for (const QString& line : lines) {
         Port port;
         port.index = int(list.size());
-        port.device = !spec.startsWith(QLatin1Char('!'));
-        const QStringList parts = spec.mid(port.device ? 0 : 1).split(QLatin1Char('|'));
+        port.device = !line.startsWith(QLatin1Char('!'));
+        const QStringList parts = line.mid(port.device ? 0 : 1).split(QLatin1Char('|'));
         port.raw = parts.value(0);
         port.shown = parts.value(1, port.raw);
         list << port;
