@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTabWidget>
 
 QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -52,6 +53,9 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     connect(mSession, &DeviceSession::firmwareVersionTold, this, &QuavrintSync::updateInfoText);
     connect(mSession, &DeviceSession::oldFirmwareFound, this, &QuavrintSync::onOldFirmware);
     connect(mSession, &DeviceSession::connectionChanged, this, &QuavrintSync::QVNConnected);
+    connect(mSession, &DeviceSession::connectionChanged, this, [this](bool connected) {
+        ui->mTempo->setDeviceReachable(connected);
+    });
     connect(mSession, &DeviceSession::modeTold, this, &QuavrintSync::QVNBootMode);
     connect(mSession, &DeviceSession::portsChanged, this, &QuavrintSync::updateInfoText);
     connect(mSession, &DeviceSession::deviceGone, this, &QuavrintSync::onDeviceGone);
@@ -86,6 +90,14 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     setWindowTitle(QStringLiteral("QuavrintSYNC : ") + QCoreApplication::applicationVersion());
     setWindowIcon(QIcon(QStringLiteral(":/images/Resources/appIcon.png")));
     ui->mStatusBar->hide();
+
+    // The tabs' twin, styled as they are, for the page without a device.
+    mOfflineTabs = new QTabWidget(ui->centralWidget);
+    mOfflineTabs->setObjectName(QStringLiteral("mOfflineTabs"));
+    mOfflineTabs->setSizePolicy(ui->tabWidget->sizePolicy());
+    mOfflineTabs->hide();
+    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->tabWidget) + 1, mOfflineTabs);
+    ui->mTempo->setDeviceReachable(false);
 }
 
 QuavrintSync::~QuavrintSync()
@@ -130,7 +142,19 @@ void QuavrintSync::showEvent(QShowEvent* event)
     // Neither page shows until the device says which mode it is in.
     ui->tabWidget->removeTab(0);
     ui->tabWidget->removeTab(0);
+    showPageWithoutDevice();
     updateInfoText();
+}
+
+void QuavrintSync::showPageWithoutDevice()
+{
+    const bool none = ui->tabWidget->count() == 0;
+    if (none && mOfflineTabs->indexOf(ui->mTempo) < 0)
+        mOfflineTabs->addTab(ui->mTempo, tr("Tempo Maps (no device)"));
+    else if (!none)
+        mOfflineTabs->clear();
+    ui->tabWidget->setVisible(!none);
+    mOfflineTabs->setVisible(none);
 }
 
 void QuavrintSync::ConnectMIDIIn(QAction* action)
@@ -149,6 +173,8 @@ void QuavrintSync::onDeviceGone()
 {
     updateInfoText();
     ui->tabWidget->removeTab(0);
+    ui->mTempo->setDeviceReachable(false);
+    showPageWithoutDevice();
 }
 
 void QuavrintSync::updateDeviceChoice()
@@ -200,6 +226,7 @@ void QuavrintSync::QVNBootMode(bool state)
         ui->tabWidget->removeTab(otherIndex);
     if (ui->tabWidget->indexOf(shown) < 0)
         ui->tabWidget->addTab(shown, state ? tr("Firmware Loader") : tr("Tempo Map Loader"));
+    showPageWithoutDevice();
 }
 
 void QuavrintSync::onOldFirmware()

@@ -9,6 +9,7 @@ class DeviceSession;
 class QAction;
 class QComboBox;
 class QProgressDialog;
+class QTabWidget;
 
 namespace Ui {
 class QuavrintSyncClass;
@@ -53,11 +54,15 @@ private:
     // and the choice of another.
     void updateDeviceChoice();
     void onDeviceChosen(int index);
+    // Without a device's page in the tabs the tempo page stands in their
+    // place, so that a set can be prepared, saved and loaded offline.
+    void showPageWithoutDevice();
 
     DeviceSession* mSession;
     Ui::QuavrintSyncClass* ui;
     QProgressDialog* mProgress;
     QWidget* mDeviceRow;
     QComboBox* mDeviceChoice;
+    QTabWidget* mOfflineTabs = nullptr;
     bool mShown;
 };

@@ -40,8 +40,8 @@ TempoWidget::TempoWidget(QWidget* parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
-    ui.mSyncButton->setEnabled(false);
-    ui.mClearBtn->setEnabled(true);
+    enableSync(false);
+    enableClear(true);
     ui.mSaveButton->setEnabled(false);
     ui.mProgressBar->setRange(0, 100);
     ui.mProgressBar->setValue(0);
@@ -94,12 +94,35 @@ bool TempoWidget::oldFirmware()
 void TempoWidget::QVNConnected(bool state)
 {
     ui.mLoadButton->setEnabled(true);
-    ui.mSyncButton->setEnabled(true);
+    enableSync(true);
     if (state) {
         const bool usable = !oldFirmware();
         ui.mLoadButton->setEnabled(usable);
-        ui.mSyncButton->setEnabled(usable);
+        enableSync(usable);
     }
+}
+
+void TempoWidget::enableSync(bool enabled)
+{
+    mSyncWanted = enabled;
+    ui.mSyncButton->setEnabled(enabled && mReachable);
+}
+
+void TempoWidget::enableClear(bool enabled)
+{
+    mClearWanted = enabled;
+    ui.mClearBtn->setEnabled(enabled && mReachable);
+}
+
+void TempoWidget::setDeviceReachable(bool reachable)
+{
+    if (reachable == mReachable)
+        return;
+    mReachable = reachable;
+    ui.mSyncButton->setToolTip(reachable ? QString() : tr("Connect the Quavrint Sync to send the tempo maps to it"));
+    ui.mClearBtn->setToolTip(reachable ? QString() : tr("Connect the Quavrint Sync to clear its tempo maps"));
+    enableSync(mSyncWanted);
+    enableClear(mClearWanted);
 }
 
 void TempoWidget::updateSpace()
@@ -108,10 +131,10 @@ void TempoWidget::updateSpace()
     const int capacity = TempoSlotWidget::tempoMapCapacity();
     const bool fits = bytes <= capacity;
     const bool usable = bytes > 0 && fits;
-    ui.mSyncButton->setEnabled(usable && !oldFirmware());
+    enableSync(usable && !oldFirmware());
     ui.mSaveButton->setEnabled(usable);
     // Too much is mended by deleting slots, or all of them.
-    ui.mClearBtn->setEnabled(bytes > 0);
+    enableClear(bytes > 0);
     ui.mProgressBar->setToolTip(TempoSlotSummary::spaceToolTip(bytes, capacity));
     for (TempoSlotWidget* row : mSlots)
         row->setSpaceInUse(bytes);

@@ -34,6 +34,12 @@ public:
     // The nine slots the rows show.
     TempoSlotSet* slotSet() const { return mSet; }
 
+    // Whether a device is there to sync with or clear. Sync and Clear All
+    // are off without one and say why; the rows, Load File and Save File
+    // work all the same. A page on its own has its device.
+    void setDeviceReachable(bool reachable);
+    bool isDeviceReachable() const { return mReachable; }
+
 public slots:
     // Enables Load File and Sync on connection, unless the device's firmware
     // is too old for the current tempo-map format.
@@ -55,6 +61,10 @@ private:
     static bool oldFirmware();
     // Sync, Clear All, Save File and the bar, after the rows changed.
     void updateSpace();
+    // Sync and Clear All as the page would have them, off while no device
+    // is there.
+    void enableSync(bool enabled);
+    void enableClear(bool enabled);
     // The bar and the note in the warning colours of this palette, or not.
     void showWarningColours(bool over);
     // The store's slots into the set, their rows marked.
@@ -69,5 +79,8 @@ private:
     // What the upload under way sends, kept once the device has it all.
     QVector<TempoSlot> mSyncing;
     bool mAskingToReplace = false;
+    bool mReachable = true;
+    bool mSyncWanted = false;
+    bool mClearWanted = true;
     TempoMapImage mLaterDownload; // arrived while the question was open
 };

@@ -216,6 +216,10 @@ Connect to %1 all the same?</source>
         <translation>Die Tempo-Map-Zeilen enthalten Änderungen, die weder synchronisiert noch gespeichert sind.
 Trotzdem mit %1 verbinden?</translation>
     </message>
+    <message>
+        <source>Tempo Maps (no device)</source>
+        <translation>Tempo-Maps (kein Gerät)</translation>
+    </message>
 </context>
 <context>
     <name>QuavrintSyncClass</name>
@@ -630,6 +634,14 @@ Replace the rows with the tempo maps of the Quavrint Sync? Cancel keeps the rows
         <translation>Die Tempo-Maps des Quavrint Sync weichen von den Zeilen dieser Seite ab, deren Änderungen weder synchronisiert noch gespeichert sind.
 
 Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen? Abbrechen behält die Zeilen.</translation>
+    </message>
+    <message>
+        <source>Connect the Quavrint Sync to send the tempo maps to it</source>
+        <translation>Schließen Sie den Quavrint Sync an, um ihm die Tempo-Maps zu senden</translation>
+    </message>
+    <message>
+        <source>Connect the Quavrint Sync to clear its tempo maps</source>
+        <translation>Schließen Sie den Quavrint Sync an, um seine Tempo-Maps zu löschen</translation>
     </message>
 </context>
 <context>
