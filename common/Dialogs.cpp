@@ -107,9 +107,27 @@ void information(QObject* parent, const QString& text)
     ask(messageBox(Kind::Information, parent, text));
 }
 
-bool question(QObject* parent, const QString& text)
+bool question(QObject* parent, const QString& text, const QString& informativeText)
 {
-    return ask(messageBox(Kind::Question, parent, text)).accepted;
+    Prompt prompt = messageBox(Kind::Question, parent, text);
+    prompt.informativeText = informativeText;
+    return ask(prompt).accepted;
+}
+
+bool choose(QObject* parent, const QString& text, const QString& acceptText, const QString& rejectText)
+{
+    Prompt prompt = messageBox(Kind::Question, parent, text);
+    prompt.acceptText = acceptText;
+    prompt.rejectText = rejectText;
+    return ask(prompt).accepted;
+}
+
+SaveChoice askToSave(QObject* parent, const QString& text, const QString& informativeText)
+{
+    Prompt prompt = messageBox(Kind::SaveChanges, parent, text);
+    prompt.informativeText = informativeText;
+    const Answer answer = ask(prompt);
+    return answer.accepted ? answer.saveChoice : SaveChoice::Cancel;
 }
 
 QString openFileName(QObject* parent, const QString& caption, const QString& dir, const QString& filter)

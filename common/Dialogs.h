@@ -16,7 +16,10 @@ namespace Dialogs {
 // The title of every message box.
 QString title();
 
-enum class Kind { Information, Question, OpenFile, SaveFile };
+enum class Kind { Information, Question, OpenFile, SaveFile, SaveChanges };
+
+// What to do with changes that a step would lose.
+enum class SaveChoice { Save, Discard, Cancel };
 
 struct Prompt
 {
@@ -24,6 +27,10 @@ struct Prompt
     QPointer<QObject> parent; // the window a box or dialog belongs to, if any
     QString title;    // message boxes
     QString text;     // message boxes
+    QString informativeText; // message boxes: what the text means, beneath it
+    // A question's two buttons when they say what they do; OK and Cancel when empty.
+    QString acceptText;
+    QString rejectText;
     QString caption;  // file dialogs
     QString dir;      // file dialogs: the folder or file the caller names; empty for none
     QString startDir; // file dialogs: where the dialog opens (see openFileName)
@@ -34,6 +41,7 @@ struct Answer
 {
     bool accepted = false; // OK for a question; a chosen file for a dialog
     QString path;          // file dialogs
+    SaveChoice saveChoice = SaveChoice::Cancel; // SaveChanges
 };
 
 class Handler
@@ -51,7 +59,13 @@ Handler* setStandardHandler(Handler* handler);
 // Information box, single button OK.
 void information(QObject* parent, const QString& text);
 // Question box with OK and Cancel, Cancel the default; true only on OK.
-bool question(QObject* parent, const QString& text);
+bool question(QObject* parent, const QString& text, const QString& informativeText = QString());
+// Question box whose two buttons say what they do; the rejecting one is the
+// default and what Escape gives. True only for `acceptText`.
+bool choose(QObject* parent, const QString& text, const QString& acceptText, const QString& rejectText);
+// Save, Discard or Cancel for changes that would be lost; Save the default,
+// Escape cancels.
+SaveChoice askToSave(QObject* parent, const QString& text, const QString& informativeText = QString());
 // Standard open and save dialogs; a null string when cancelled. A dialog
 // opens in `dir` when the caller names one; with none, in the folder of the
 // file chosen last in this run, else in the user's documents folder (else

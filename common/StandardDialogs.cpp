@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -31,11 +32,38 @@ Dialogs::Answer StandardDialogs::answer(const Dialogs::Prompt& prompt)
         QMessageBox::information(parentWidget(prompt), prompt.title, prompt.text, QMessageBox::Ok, QMessageBox::Ok);
         answer.accepted = true;
         break;
-    case Dialogs::Kind::Question:
-        answer.accepted = QMessageBox::question(parentWidget(prompt), prompt.title, prompt.text,
-                                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-            == QMessageBox::Ok;
+    case Dialogs::Kind::Question: {
+        QMessageBox box(QMessageBox::Question, prompt.title, prompt.text, QMessageBox::NoButton,
+                        parentWidget(prompt));
+        box.setInformativeText(prompt.informativeText);
+        QAbstractButton* accept = nullptr;
+        QAbstractButton* reject = nullptr;
+        if (prompt.acceptText.isEmpty()) {
+            accept = box.addButton(QMessageBox::Ok);
+            reject = box.addButton(QMessageBox::Cancel);
+        } else {
+            accept = box.addButton(prompt.acceptText, QMessageBox::AcceptRole);
+            reject = box.addButton(prompt.rejectText, QMessageBox::RejectRole);
+        }
+        box.setDefaultButton(qobject_cast<QPushButton*>(reject));
+        box.setEscapeButton(reject);
+        box.exec();
+        answer.accepted = box.clickedButton() == accept;
         break;
+    }
+    case Dialogs::Kind::SaveChanges: {
+        QMessageBox box(QMessageBox::Warning, prompt.title, prompt.text,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parentWidget(prompt));
+        box.setInformativeText(prompt.informativeText);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int chosen = box.exec();
+        answer.accepted = true;
+        answer.saveChoice = chosen == QMessageBox::Save
+            ? Dialogs::SaveChoice::Save
+            : chosen == QMessageBox::Discard ? Dialogs::SaveChoice::Discard : Dialogs::SaveChoice::Cancel;
+        break;
+    }
     case Dialogs::Kind::OpenFile:
         answer.path =
             QFileDialog::getOpenFileName(parentWidget(prompt), prompt.caption, prompt.startDir, prompt.filter);

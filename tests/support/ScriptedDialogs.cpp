@@ -21,6 +21,15 @@ void ScriptedDialogs::answerQuestion(bool ok)
     mAnswers.push_back(answer);
 }
 
+void ScriptedDialogs::answerSave(Dialogs::SaveChoice choice)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    Dialogs::Answer answer;
+    answer.accepted = true;
+    answer.saveChoice = choice;
+    mAnswers.push_back(answer);
+}
+
 void ScriptedDialogs::answerFile(const QString& path)
 {
     std::lock_guard<std::mutex> guard(mLock);
@@ -47,7 +56,8 @@ QStringList ScriptedDialogs::texts() const
     std::lock_guard<std::mutex> guard(mLock);
     QStringList texts;
     for (const Dialogs::Prompt& prompt : mPrompts)
-        if (prompt.kind == Dialogs::Kind::Information || prompt.kind == Dialogs::Kind::Question)
+        if (prompt.kind == Dialogs::Kind::Information || prompt.kind == Dialogs::Kind::Question
+            || prompt.kind == Dialogs::Kind::SaveChanges)
             texts << prompt.text;
     return texts;
 }

@@ -20,7 +20,9 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
+    // Questions, whatever their buttons say: true for OK or the accepting one.
     void answerQuestion(bool ok);
+    void answerSave(Dialogs::SaveChoice choice);
     // A null or empty path cancels the dialog.
     void answerFile(const QString& path);
     // Runs `action` while the next prompt is open, as events that arrive
@@ -28,7 +30,7 @@ public:
     void whileNextPromptIsOpen(std::function<void()> action);
 
     QList<Dialogs::Prompt> prompts() const;
-    // The texts of the message boxes, in order.
+    // The texts of the message boxes (questions to save included), in order.
     QStringList texts() const;
     int pendingAnswers() const;
     void clear();

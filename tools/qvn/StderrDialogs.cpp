@@ -25,6 +25,9 @@ Dialogs::Answer StderrDialogs::answer(const Dialogs::Prompt& prompt)
         if (!mYes)
             Console::err(prompt.text + QStringLiteral(" Not confirmed: give --yes to go ahead."));
         break;
+    case Dialogs::Kind::SaveChanges: // nothing to save on a command line: what would be lost stays
+        Console::err(prompt.text);
+        break;
     case Dialogs::Kind::OpenFile:
     case Dialogs::Kind::SaveFile:
         break;
