@@ -5,10 +5,13 @@
 #include "common/Version.h"
 #include "device/DeviceSession.h"
 #include "tempo/TempoSlotSet.h"
+#include "tempo/TempoWidget.h"
 #include "ui_QuavrintSync.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -87,7 +90,8 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     // The light style sheet, or its dark twin on a dark desktop.
     Resources::followPalette(ui->centralWidget, ui->label);
 
-    setWindowTitle(QStringLiteral("QuavrintSYNC : ") + QCoreApplication::applicationVersion());
+    connect(ui->mTempo, &TempoWidget::documentChanged, this, &QuavrintSync::updateTitle);
+    setPageTitle(QStringLiteral("QuavrintSYNC : ") + QCoreApplication::applicationVersion());
     setWindowIcon(QIcon(QStringLiteral(":/images/Resources/appIcon.png")));
     ui->mStatusBar->hide();
 
@@ -144,6 +148,46 @@ void QuavrintSync::showEvent(QShowEvent* event)
     ui->tabWidget->removeTab(0);
     showPageWithoutDevice();
     updateInfoText();
+}
+
+void QuavrintSync::setPageTitle(const QString& title)
+{
+    mPageTitle = title;
+    updateTitle();
+}
+
+void QuavrintSync::updateTitle()
+{
+    const QString path = ui->mTempo->documentPath();
+    const bool unsaved = ui->mTempo->hasUnsavedChanges();
+    // A fresh set without a file adds nothing to the page's title.
+    if (path.isEmpty() && !unsaved) {
+        setWindowTitle(mPageTitle);
+        setWindowModified(false);
+        return;
+    }
+    const QString name = path.isEmpty() ? tr("unsaved set") : QFileInfo(path).fileName();
+    setWindowTitle(QStringLiteral("%1 - %2[*]").arg(mPageTitle, name));
+    setWindowModified(unsaved);
+}
+
+void QuavrintSync::openDocument(const QString& path)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!path.isEmpty())
+        ui->mTempo->openDocument(path);
+}
+
+void QuavrintSync::closeEvent(QCloseEvent* event)
+{
+    if (!ui->mTempo->maybeSave()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void QuavrintSync::showPageWithoutDevice()
@@ -218,7 +262,7 @@ void QuavrintSync::QVNBootMode(bool state)
 {
     QWidget* shown = state ? static_cast<QWidget*>(ui->mFirmware) : static_cast<QWidget*>(ui->mTempo);
     QWidget* other = state ? static_cast<QWidget*>(ui->mTempo) : static_cast<QWidget*>(ui->mFirmware);
-    setWindowTitle(state ? tr("QuavrintSYNC : Firmware Loader") : tr("QuavrintSYNC : Tempo Map Loader"));
+    setPageTitle(state ? tr("QuavrintSYNC : Firmware Loader") : tr("QuavrintSYNC : Tempo Map Loader"));
     // A repeated answer adds nothing; a changed one swaps the page, so that
     // exactly one page shows.
     const int otherIndex = ui->tabWidget->indexOf(other);

@@ -29,6 +29,10 @@ public:
     ~QuavrintSync() override;
 
     bool isOldFirmware() const;
+    // A set handed over by a second start (or the command line): opened as
+    // the document, after its unsaved changes were offered to be saved, and
+    // the window brought to the front.
+    void openDocument(const QString& path);
     DeviceSession& session() const { return *mSession; }
 
 public slots:
@@ -45,6 +49,8 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Unsaved changes are offered to be saved; Cancel keeps the window.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void updateInfoText();
@@ -57,6 +63,9 @@ private:
     // Without a device's page in the tabs the tempo page stands in their
     // place, so that a set can be prepared, saved and loaded offline.
     void showPageWithoutDevice();
+    // The page's title, then the set's file and its unsaved mark.
+    void setPageTitle(const QString& title);
+    void updateTitle();
 
     DeviceSession* mSession;
     Ui::QuavrintSyncClass* ui;
@@ -64,5 +73,6 @@ private:
     QWidget* mDeviceRow;
     QComboBox* mDeviceChoice;
     QTabWidget* mOfflineTabs = nullptr;
+    QString mPageTitle;
     bool mShown;
 };

@@ -1,3 +1,4 @@
+#include "app/InstanceChannel.h"
 #include "app/QuavrintSync.h"
 #include "app/StartupOptions.h"
 #include "app/Translations.h"
@@ -86,12 +87,18 @@ int main(int argc, char* argv[])
         if (status >= 0)
             return status;
         setUpLog(options.verbose());
+        const QString backup = options.backupFile();
+        // A window runs already: it takes the file, this start ends.
+        if (InstanceChannel::handOver(backup))
+            return 0;
         {
             QuavrintSync window;
+            InstanceChannel channel;
+            QObject::connect(&channel, &InstanceChannel::fileHandedOver, &window, &QuavrintSync::openDocument);
+            channel.listen();
             window.show();
-            const QString backup = options.backupFile();
             if (!backup.isEmpty()) {
-                // As "Load File" would, once the event loop runs.
+                // The set's document, as "Load File" opens it, once the event loop runs.
                 QTimer::singleShot(0, &window, [&window, backup] { StartupOptions::openBackup(&window, backup); });
             }
             exitCode = app.exec();

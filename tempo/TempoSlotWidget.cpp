@@ -126,6 +126,50 @@ void TempoSlotWidget::setMarked(bool marked)
     drawBar();
 }
 
+void TempoSlotWidget::setDeviceState(DeviceState state)
+{
+    if (state == mDeviceState)
+        return;
+    mDeviceState = state;
+    drawBar();
+}
+
+QString TempoSlotWidget::deviceStateText(DeviceState state)
+{
+    switch (state) {
+    case DeviceState::OnDevice:
+        return tr("on device");
+    case DeviceState::Changed:
+        return tr("changed");
+    case DeviceState::NotOnDevice:
+        return tr("not on device");
+    case DeviceState::Unknown:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+QString deviceStateToolTip(TempoSlotWidget::DeviceState state)
+{
+    using State = TempoSlotWidget::DeviceState;
+    switch (state) {
+    case State::OnDevice:
+        return TempoSlotWidget::tr("The Quavrint Sync holds this slot as shown here.");
+    case State::Changed:
+        return TempoSlotWidget::tr("The Quavrint Sync holds another tempo map, name, count-in or loop in this "
+                                   "slot: Sync sends what is shown here.");
+    case State::NotOnDevice:
+        return TempoSlotWidget::tr("This slot is empty on the Quavrint Sync: Sync sends what is shown here.");
+    case State::Unknown:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 void TempoSlotWidget::showSlotName(const QString& name)
 {
     mMarked = false;
@@ -181,9 +225,17 @@ void TempoSlotWidget::drawBar()
     const QFontMetrics metrics(font);
     // The name must fit between the bar's insets, in whatever font this
     // machine uses; only what is shown is shortened.
-    mShownName = metrics.elidedText(name, Qt::ElideMiddle, size.width() - 2 * kNameInset);
+    // The device's state at the right end, the name in the room left.
+    const QString state = deviceStateText(mDeviceState);
+    const int stateWidth = state.isEmpty() ? 0 : metrics.horizontalAdvance(state) + 2 * kNameInset;
+    mShownName = metrics.elidedText(name, Qt::ElideMiddle, size.width() - 2 * kNameInset - stateWidth);
     painter.setFont(font);
-    painter.setPen(mMarked ? kMarkedColour : QColor(Qt::black));
+    if (!state.isEmpty()) {
+        painter.setPen(QColor(Qt::black));
+        painter.drawText(QRect(size.width() - stateWidth, 0, stateWidth - kNameInset, size.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, state);
+    }
+    painter.setPen(mMarked && state.isEmpty() ? kMarkedColour : QColor(Qt::black));
     const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mShownName),
                          metrics.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mShownName);
@@ -191,13 +243,20 @@ void TempoSlotWidget::drawBar()
 
     ui.slotNameLabel->setPixmap(image);
     setToolTip(TempoSlotSummary::rowToolTip(name, slot.map));
-    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(slot.map, tempoMapCapacity(), mSpaceInUse));
+    showUsageToolTip();
+}
+
+void TempoSlotWidget::showUsageToolTip()
+{
+    const QString usage = TempoSlotSummary::usageToolTip(tempoMap(), tempoMapCapacity(), mSpaceInUse);
+    const QString state = deviceStateToolTip(mDeviceState);
+    ui.slotNameLabel->setToolTip(state.isEmpty() ? usage : state + QStringLiteral("\n") + usage);
 }
 
 void TempoSlotWidget::setSpaceInUse(qint64 allBytes)
 {
     mSpaceInUse = allBytes;
-    ui.slotNameLabel->setToolTip(TempoSlotSummary::usageToolTip(tempoMap(), tempoMapCapacity(), mSpaceInUse));
+    showUsageToolTip();
 }
 
 void TempoSlotWidget::contextMenuEvent(QContextMenuEvent* event)

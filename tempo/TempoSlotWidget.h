@@ -50,6 +50,14 @@ public:
     // The slot's map, as the set holds it.
     const TempoMap& tempoMap() const;
 
+    // How the slot compares with the device's, once the page knows that:
+    // said at the bar's right end (and in its tool tip) in place of the red
+    // of a marked name.
+    enum class DeviceState { Unknown, OnDevice, Changed, NotOnDevice };
+    void setDeviceState(DeviceState state);
+    DeviceState deviceState() const { return mDeviceState; }
+    static QString deviceStateText(DeviceState state);
+
     // A marked name is drawn in red: the map came from a file or the device.
     // An emptied row is unmarked.
     void setMarked(bool marked);
@@ -99,6 +107,7 @@ private:
     // The slot's content into the controls and the bar.
     void showSlot();
     void drawBar();
+    void showUsageToolTip();
     // A MIDI file converted, or a backup's first filled slot taken
     // (TempoSlotSource); anything else refused with a message.
     void loadFile(const QString& path);
@@ -109,5 +118,6 @@ private:
     TempoEvents mMetaEvents;
     QString mShownName;
     bool mMarked = false;
+    DeviceState mDeviceState = DeviceState::Unknown;
     std::optional<qint64> mSpaceInUse;
 };

@@ -11,8 +11,12 @@
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QToolButton>
 
 #include <climits>
 
@@ -33,6 +37,9 @@ QString tooLargeText()
 {
     return TempoWidget::tr("The tempo maps do not fit into the QVN: please delete slots until they fit");
 }
+
+// As many as a menu shows at a glance.
+constexpr int kRecentFiles = 8;
 
 } // namespace
 
@@ -61,6 +68,10 @@ TempoWidget::TempoWidget(QWidget* parent)
         connect(mSlots[i], &TempoSlotWidget::sigTempoMapLoaded, this, &TempoWidget::updateSpace);
     }
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoWidget::updateSpace);
+    connect(mSet, &TempoSlotSet::slotChanged, this, [this] {
+        updateDeviceStates();
+        emit documentChanged();
+    });
 
     connect(ui.mSyncButton, &QPushButton::clicked, this, &TempoWidget::onSyncClicked);
     connect(ui.mClearBtn, &QPushButton::clicked, this, &TempoWidget::onClearClicked);
@@ -80,9 +91,141 @@ TempoWidget::TempoWidget(QWidget* parent)
                            static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.mLoadButton),
                            static_cast<QWidget*>(ui.mSaveButton), static_cast<QWidget*>(ui.mSpaceNote)})
         small->setAttribute(Qt::WA_MacSmallSize);
+    makeFileActions();
 }
 
 TempoWidget::~TempoWidget() = default;
+
+void TempoWidget::makeFileActions()
+{
+    mOpenAction = new QAction(tr("&Open..."), this);
+    mOpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(mOpenAction, &QAction::triggered, this, &TempoWidget::onOpenTriggered);
+    mSaveAction = new QAction(tr("&Save"), this);
+    mSaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(mSaveAction, &QAction::triggered, this, [this] { save(); });
+    mSaveAsAction = new QAction(tr("Save &As..."), this);
+    mSaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(mSaveAsAction, &QAction::triggered, this, [this] { saveAs(); });
+    mSaveAction->setEnabled(false);
+    mSaveAsAction->setEnabled(false);
+    // On the page, so that the shortcuts work while it shows.
+    addActions({mOpenAction, mSaveAction, mSaveAsAction});
+
+    mRecentMenu = new QMenu(tr("Open &Recent"), this);
+    updateRecentMenu();
+    auto* menu = new QMenu(this);
+    menu->addAction(mOpenAction);
+    menu->addMenu(mRecentMenu);
+    menu->addSeparator();
+    menu->addAction(mSaveAction);
+    menu->addAction(mSaveAsAction);
+    // The window's menu bar goes once a device answers: the set's menu is
+    // on the page, beside the backup's buttons.
+    mSetButton = new QToolButton(this);
+    mSetButton->setObjectName(QStringLiteral("mSetButton"));
+    mSetButton->setText(tr("Set"));
+    mSetButton->setToolTip(tr("Open and save the set, and the sets opened lately"));
+    mSetButton->setPopupMode(QToolButton::InstantPopup);
+    mSetButton->setMenu(menu);
+    mSetButton->setAttribute(Qt::WA_MacSmallSize);
+    const int at = ui.horizontalLayout_3->indexOf(ui.mSaveButton) + 1;
+    ui.horizontalLayout_3->insertSpacing(at, 10);
+    ui.horizontalLayout_3->insertWidget(at + 1, mSetButton);
+}
+
+QList<QAction*> TempoWidget::fileActions() const
+{
+    return {mOpenAction, mRecentMenu->menuAction(), mSaveAction, mSaveAsAction};
+}
+
+bool TempoWidget::hasUnsavedChanges() const
+{
+    return mSet->hasUnsavedChanges();
+}
+
+void TempoWidget::onOpenTriggered()
+{
+    const QString path = Dialogs::openFileName(this, tr("Open TempoMap File"), QString(), backupFilter());
+    if (!path.isEmpty())
+        openDocument(path);
+}
+
+bool TempoWidget::openDocument(const QString& path)
+{
+    return openFile(path, true);
+}
+
+bool TempoWidget::maybeSave()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const QString text = mDocumentPath.isEmpty()
+        ? tr("Do you want to save the tempo maps of this page?")
+        : tr("Do you want to save the changes to %1?").arg(QFileInfo(mDocumentPath).fileName());
+    switch (Dialogs::askToSave(this, text, tr("They are neither saved nor synced, and are lost otherwise."))) {
+    case Dialogs::SaveChoice::Save:
+        return save();
+    case Dialogs::SaveChoice::Discard:
+        return true;
+    case Dialogs::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TempoWidget::save()
+{
+    if (mDocumentPath.isEmpty())
+        return saveAs();
+    return saveTo(mDocumentPath);
+}
+
+void TempoWidget::setDocumentPath(const QString& path)
+{
+    mDocumentPath = path;
+    rememberRecent(path);
+    emit documentChanged();
+}
+
+void TempoWidget::rememberRecent(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    mRecentFiles.removeAll(absolute);
+    mRecentFiles.prepend(absolute);
+    while (mRecentFiles.size() > kRecentFiles)
+        mRecentFiles.removeLast();
+    updateRecentMenu();
+}
+
+void TempoWidget::updateRecentMenu()
+{
+    mRecentMenu->clear();
+    for (int i = 0; i < mRecentFiles.size(); ++i) {
+        const QString path = mRecentFiles.at(i);
+        QAction* action = mRecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        action->setToolTip(FileAccess::displayName(path));
+        connect(action, &QAction::triggered, this, [this, path] { openDocument(path); });
+    }
+    mRecentMenu->setEnabled(!mRecentFiles.isEmpty());
+}
+
+void TempoWidget::updateDeviceStates()
+{
+    for (int i = 0; i < kSlotCount; ++i) {
+        using State = TempoSlotWidget::DeviceState;
+        State state = State::Unknown;
+        if (mDeviceSlots.size() == kSlotCount) {
+            const TempoSlot& mine = mSet->slot(i);
+            const TempoSlot& held = mDeviceSlots[i];
+            if (mine.holdsSameAs(held))
+                state = mine.isEmpty() ? State::Unknown : State::OnDevice;
+            else
+                state = held.isEmpty() ? State::NotOnDevice : State::Changed;
+        }
+        mSlots[i]->setDeviceState(state);
+    }
+}
 
 bool TempoWidget::oldFirmware()
 {
@@ -119,6 +262,11 @@ void TempoWidget::setDeviceReachable(bool reachable)
     if (reachable == mReachable)
         return;
     mReachable = reachable;
+    // What a device held is known only while it is there.
+    if (!reachable) {
+        mDeviceSlots.clear();
+        updateDeviceStates();
+    }
     ui.mSyncButton->setToolTip(reachable ? QString() : tr("Connect the Quavrint Sync to send the tempo maps to it"));
     ui.mClearBtn->setToolTip(reachable ? QString() : tr("Connect the Quavrint Sync to clear its tempo maps"));
     enableSync(mSyncWanted);
@@ -133,6 +281,8 @@ void TempoWidget::updateSpace()
     const bool usable = bytes > 0 && fits;
     enableSync(usable && !oldFirmware());
     ui.mSaveButton->setEnabled(usable);
+    mSaveAction->setEnabled(usable);
+    mSaveAsAction->setEnabled(usable);
     // Too much is mended by deleting slots, or all of them.
     enableClear(bytes > 0);
     ui.mProgressBar->setToolTip(TempoSlotSummary::spaceToolTip(bytes, capacity));
@@ -204,18 +354,28 @@ void TempoWidget::onTransferEnded(bool completed)
 {
     // Once the device holds what Sync sent, that is what the rows are
     // compared with; a failed upload leaves them unsynced.
-    if (completed && !mSyncing.isEmpty())
+    if (completed && !mSyncing.isEmpty()) {
         mSet->markKept(mSyncing);
+        mDeviceSlots = mSyncing;
+        mNotSynced = false;
+        updateDeviceStates();
+        emit documentChanged();
+    }
     mSyncing.clear();
 }
 
 void TempoWidget::onClearClicked(bool)
 {
-    if (!Dialogs::question(this, tr("Are you sure you want to clear all tempo maps?")))
+    if (!Dialogs::question(this, tr("Are you sure you want to clear all tempo maps?"),
+                           tr("The tempo maps on the Quavrint Sync are cleared as well.")))
         return;
     mSet->clearAll();
     mSet->markKept();
+    mDeviceSlots = mSet->all();
+    mNotSynced = false;
     updateSpace();
+    updateDeviceStates();
+    emit documentChanged();
     if (TransferOutManager* out = TransferOutManager::instance())
         out->sendClearTempoMaps();
 }
@@ -229,22 +389,36 @@ void TempoWidget::onLoadClicked(bool)
 
 bool TempoWidget::openBackupFile(const QString& path)
 {
+    return openFile(path, false);
+}
+
+bool TempoWidget::openFile(const QString& path, bool askFirst)
+{
     TempoMapStore store;
     if (!store.loadFromFile(path)) {
         QVN_LOG << "TempoWidget: not a tempo-map backup:" << path << store.errorString();
         Dialogs::information(this, FileAccess::withReason(TempoMapStore::notABackupText(), path, store.errorString()));
         return false;
     }
+    if (askFirst && !maybeSave())
+        return false;
     fillSlotsFromStore(store);
     mSet->markKept();
+    mNotSynced = true;
+    setDocumentPath(path);
     return true;
 }
 
 void TempoWidget::onSaveClicked(bool)
 {
+    saveAs();
+}
+
+bool TempoWidget::saveAs()
+{
     QString path = Dialogs::saveFileName(nullptr, tr("Save TempoMap File"), QString(), backupFilter());
     if (path.isEmpty())
-        return;
+        return false;
     // Rows take backups by their suffix, so a name typed without one gets it,
     // as the save dialogs of some platforms do by themselves. The dialog
     // asked about the name typed, not this one.
@@ -253,9 +427,13 @@ void TempoWidget::onSaveClicked(bool)
         if (FileAccess::exists(path)
             && !Dialogs::question(nullptr, tr("%1 already exists.\nDo you want to replace it?")
                                                .arg(QFileInfo(path).fileName())))
-            return;
+            return false;
     }
+    return saveTo(path);
+}
 
+bool TempoWidget::saveTo(const QString& path)
+{
     const QVector<TempoSlot> saved = mSet->all();
     TempoMapStore store;
     mSet->writeTo(store);
@@ -263,9 +441,11 @@ void TempoWidget::onSaveClicked(bool)
         QVN_LOG << "TempoWidget: cannot save" << FileAccess::displayName(path) << store.errorString();
         Dialogs::information(this,
                              FileAccess::withReason(tr("The backup file could not be saved"), path, store.errorString()));
-        return;
+        return false;
     }
     mSet->markKept(saved);
+    setDocumentPath(path);
+    return true;
 }
 
 void TempoWidget::onSlotName(QString slotName, BYTEu index)
@@ -289,32 +469,43 @@ void TempoWidget::onTempoMapReceived(const TempoMapImage& image)
                 << store.errorString();
         return;
     }
-    // Rows with work that is neither on the device nor in a file are
-    // replaced only when the user agrees, unless the device sends what they
-    // hold anyway.
-    if (mSet->hasUnsavedChanges() && !mSet->holdsSameAs(TempoSlotSet::slotsOf(store, mSet->all()))) {
+    // Rows with work that is neither on the device nor in a file, and a set
+    // opened from a file and not synced since, are replaced only when the
+    // user agrees, unless the device sends what they hold anyway.
+    QVector<TempoSlot> held = TempoSlotSet::slotsOf(store, mSet->all());
+    if ((mSet->hasUnsavedChanges() || mNotSynced) && !mSet->holdsSameAs(held)) {
         const bool replace = askToReplaceRows();
         const TempoMapImage later = mLaterDownload;
         mLaterDownload.reset();
-        if (!replace) {
-            QVN_LOG << "TempoWidget: the device's tempo maps are not taken: the rows hold unsaved changes";
-            return;
-        }
         // What the device holds now, should it have sent again meanwhile.
         if (later && !store.loadFromReceived(later->data(), later->size()))
             store.loadFromReceived(image->data(), image->size());
+        held = TempoSlotSet::slotsOf(store, mSet->all());
+        if (!replace) {
+            QVN_LOG << "TempoWidget: the device's tempo maps are not taken: the rows are kept";
+            mDeviceSlots = held;
+            updateDeviceStates();
+            return;
+        }
     }
     fillSlotsFromStore(store);
     mSet->markKept();
+    mNotSynced = false;
+    mDeviceSlots = held;
+    updateDeviceStates();
+    emit documentChanged();
 }
 
 bool TempoWidget::askToReplaceRows()
 {
     mAskingToReplace = true;
-    const bool replace = Dialogs::question(
-        this, tr("The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that "
-                 "are neither synced nor saved.\n\nReplace the rows with the tempo maps of the Quavrint Sync? "
-                 "Cancel keeps the rows."));
+    const QString text = mSet->hasUnsavedChanges() || mDocumentPath.isEmpty()
+        ? tr("The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that "
+             "are neither synced nor saved.\n\nReplace the rows with the tempo maps of the Quavrint Sync?")
+        : tr("The tempo maps of the Quavrint Sync differ from the rows on this page, which were opened from %1 "
+             "and not synced since.\n\nReplace the rows with the tempo maps of the Quavrint Sync?")
+              .arg(QFileInfo(mDocumentPath).fileName());
+    const bool replace = Dialogs::choose(this, text, tr("Replace rows"), tr("Keep rows"));
     mAskingToReplace = false;
     return replace;
 }

@@ -7,10 +7,14 @@
 #include "ui_TempoWidget.h"
 
 #include <QPalette>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
+class QAction;
+class QMenu;
+class QToolButton;
 class TempoSlotWidget;
 
 // The tab page for the device's tempo maps: nine slot rows, the space they
@@ -27,9 +31,28 @@ public:
     ~TempoWidget() override;
 
     // What "Load File" does with the file chosen: the backup's nine slots
-    // into the rows; a file that is no backup is refused with a message.
-    // False when the rows did not take the file.
+    // into the rows, and the file becomes the set's document; a file that is
+    // no backup is refused with a message. False when the rows did not take
+    // the file.
     bool openBackupFile(const QString& path);
+
+    // The set as a document: the backup file it was opened from or saved to
+    // last (empty for none), and whether it holds changes that file lacks.
+    QString documentPath() const { return mDocumentPath; }
+    bool hasUnsavedChanges() const;
+    // Opens another set: as Load File, but changes that would be lost are
+    // offered to be saved first (maybeSave). False when nothing was opened.
+    bool openDocument(const QString& path);
+    // Into the document's file, or (with none yet) as Save File asks for one.
+    bool save();
+    bool saveAs();
+    // Unsaved changes: Save, Discard or Cancel. True when the set may go.
+    bool maybeSave();
+    // Opened in this run, latest first; the program keeps no settings.
+    QStringList recentFiles() const { return mRecentFiles; }
+    // Open, Save, Save As and the recent files, with their shortcuts: they
+    // work wherever the page shows, whether the window's menu bar does or not.
+    QList<QAction*> fileActions() const;
 
     // The nine slots the rows show.
     TempoSlotSet* slotSet() const { return mSet; }
@@ -39,6 +62,10 @@ public:
     // work all the same. A page on its own has its device.
     void setDeviceReachable(bool reachable);
     bool isDeviceReachable() const { return mReachable; }
+
+signals:
+    // The document's file or its unsaved state may have changed.
+    void documentChanged();
 
 public slots:
     // Enables Load File and Sync on connection, unless the device's firmware
@@ -56,8 +83,19 @@ private slots:
     void onSlotName(QString slotName, BYTEu index);
     void onTransferEnded(bool completed);
     void onTempoMapReceived(const TempoMapImage& image);
+    void onOpenTriggered();
 
 private:
+    // Reads the backup; with `askFirst`, unsaved changes are offered to be
+    // saved once the file proved readable.
+    bool openFile(const QString& path, bool askFirst);
+    bool saveTo(const QString& path);
+    void setDocumentPath(const QString& path);
+    void rememberRecent(const QString& path);
+    void updateRecentMenu();
+    void makeFileActions();
+    // Each row against what the device holds, once that is known.
+    void updateDeviceStates();
     static bool oldFirmware();
     // Sync, Clear All, Save File and the bar, after the rows changed.
     void updateSpace();
@@ -69,7 +107,7 @@ private:
     void showWarningColours(bool over);
     // The store's slots into the set, their rows marked.
     void fillSlotsFromStore(const TempoMapStore& store);
-    // Whether to replace the page's unsaved rows with the device's maps.
+    // Whether to replace the page's rows with the device's maps.
     bool askToReplaceRows();
 
     Ui::TempoWidgetClass ui;
@@ -80,6 +118,17 @@ private:
     QVector<TempoSlot> mSyncing;
     bool mAskingToReplace = false;
     bool mReachable = true;
+    QString mDocumentPath;
+    // Opened or loaded and not synced since: the device may hold another set.
+    bool mNotSynced = false;
+    QStringList mRecentFiles;
+    // What the device holds as last read, synced or cleared; empty while unknown.
+    QVector<TempoSlot> mDeviceSlots;
+    QAction* mOpenAction = nullptr;
+    QAction* mSaveAction = nullptr;
+    QAction* mSaveAsAction = nullptr;
+    QMenu* mRecentMenu = nullptr;
+    QToolButton* mSetButton = nullptr;
     bool mSyncWanted = false;
     bool mClearWanted = true;
     TempoMapImage mLaterDownload; // arrived while the question was open

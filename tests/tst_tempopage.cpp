@@ -57,7 +57,10 @@ const QString kTooLarge =
     QStringLiteral("The tempo maps do not fit into the QVN: please delete slots until they fit");
 const QString kReplaceQuestion = QStringLiteral(
     "The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that are neither "
-    "synced nor saved.\n\nReplace the rows with the tempo maps of the Quavrint Sync? Cancel keeps the rows.");
+    "synced nor saved.\n\nReplace the rows with the tempo maps of the Quavrint Sync?");
+const QString kOpenedQuestion = QStringLiteral(
+    "The tempo maps of the Quavrint Sync differ from the rows on this page, which were opened from set.qvn and not "
+    "synced since.\n\nReplace the rows with the tempo maps of the Quavrint Sync?");
 
 // Writes beyond `bytes` fail in this process, as on a full disk, until the
 // object goes; SIGXFSZ does what it does by default (it would end the test).
@@ -527,8 +530,9 @@ private slots:
 
     // After a reconnect the device's maps replace the rows unasked only when
     // the rows hold nothing that is neither on the device nor in a file, or
-    // hold what the device sends; otherwise the user is asked first, and
-    // Cancel, the default, keeps the rows.
+    // hold what the device sends; otherwise (rows opened from a file and not
+    // synced since among them) the user is asked first, and Keep rows, the
+    // default, keeps them.
     void downloadAfterReconnect_data()
     {
         QTest::addColumn<QString>("before");
@@ -539,7 +543,8 @@ private slots:
         QTest::newRow("rows loaded: OK replaces them") << "loaded" << true << true;
         QTest::newRow("rows loaded and saved") << "saved" << false << false;
         QTest::newRow("rows loaded and synced") << "synced" << false << false;
-        QTest::newRow("rows from a backup file") << "backup" << false << false;
+        QTest::newRow("rows from a backup file: Keep keeps them") << "backup" << true << false;
+        QTest::newRow("rows from a backup file: Replace replaces them") << "backup" << true << true;
         QTest::newRow("rows cleared with Clear All") << "cleared" << false << false;
         QTest::newRow("a count-in changed after the last download") << "count-in" << true << false;
         QTest::newRow("rows as the device holds them") << "same" << false << false;
@@ -597,9 +602,13 @@ private slots:
             QTRY_COMPARE(row(2)->tempoMap().size(), 400);
         QTest::qWait(20);
 
-        QCOMPARE(mDialogs->texts().mid(textsBefore), asked ? QStringList{kReplaceQuestion} : QStringList());
-        if (asked)
+        const QString question = before == "backup" ? kOpenedQuestion : kReplaceQuestion;
+        QCOMPARE(mDialogs->texts().mid(textsBefore), asked ? QStringList{question} : QStringList());
+        if (asked) {
             QCOMPARE(mDialogs->prompts().last().parent.data(), mPage);
+            QCOMPARE(mDialogs->prompts().last().acceptText, QStringLiteral("Replace rows"));
+            QCOMPARE(mDialogs->prompts().last().rejectText, QStringLiteral("Keep rows"));
+        }
         if (asked && !replace) {
             compareRows(rowsBefore);
             return;

@@ -220,6 +220,10 @@ Trotzdem mit %1 verbinden?</translation>
         <source>Tempo Maps (no device)</source>
         <translation>Tempo-Maps (kein Gerät)</translation>
     </message>
+    <message>
+        <source>unsaved set</source>
+        <translation>ungespeicherte Zusammenstellung</translation>
+    </message>
 </context>
 <context>
     <name>QuavrintSyncClass</name>
@@ -555,6 +559,30 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <source>The file does not contain a tempo map</source>
         <translation>Die Datei enthält keine Tempo-Map</translation>
     </message>
+    <message>
+        <source>on device</source>
+        <translation>auf dem Gerät</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>not on device</source>
+        <translation>nicht auf dem Gerät</translation>
+    </message>
+    <message>
+        <source>The Quavrint Sync holds this slot as shown here.</source>
+        <translation>Der Quavrint Sync enthält diesen Slot so, wie er hier steht.</translation>
+    </message>
+    <message>
+        <source>The Quavrint Sync holds another tempo map, name, count-in or loop in this slot: Sync sends what is shown here.</source>
+        <translation>Der Quavrint Sync enthält in diesem Slot eine andere Tempo-Map, einen anderen Namen, Vorzähler oder Loop: Sync sendet, was hier steht.</translation>
+    </message>
+    <message>
+        <source>This slot is empty on the Quavrint Sync: Sync sends what is shown here.</source>
+        <translation>Dieser Slot ist auf dem Quavrint Sync leer: Sync sendet, was hier steht.</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotWidgetClass</name>
@@ -628,20 +656,76 @@ Soll die Datei ersetzt werden?</translation>
         <translation>Die Sicherungsdatei konnte nicht gespeichert werden</translation>
     </message>
     <message>
-        <source>The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that are neither synced nor saved.
-
-Replace the rows with the tempo maps of the Quavrint Sync? Cancel keeps the rows.</source>
-        <translation>Die Tempo-Maps des Quavrint Sync weichen von den Zeilen dieser Seite ab, deren Änderungen weder synchronisiert noch gespeichert sind.
-
-Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen? Abbrechen behält die Zeilen.</translation>
-    </message>
-    <message>
         <source>Connect the Quavrint Sync to send the tempo maps to it</source>
         <translation>Schließen Sie den Quavrint Sync an, um ihm die Tempo-Maps zu senden</translation>
     </message>
     <message>
         <source>Connect the Quavrint Sync to clear its tempo maps</source>
         <translation>Schließen Sie den Quavrint Sync an, um seine Tempo-Maps zu löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Zusammenstellung</translation>
+    </message>
+    <message>
+        <source>Open and save the set, and the sets opened lately</source>
+        <translation>Die Zusammenstellung öffnen und speichern, und die zuletzt geöffneten</translation>
+    </message>
+    <message>
+        <source>Do you want to save the tempo maps of this page?</source>
+        <translation>Möchten Sie die Tempo-Maps dieser Seite speichern?</translation>
+    </message>
+    <message>
+        <source>Do you want to save the changes to %1?</source>
+        <translation>Möchten Sie die Änderungen an %1 speichern?</translation>
+    </message>
+    <message>
+        <source>They are neither saved nor synced, and are lost otherwise.</source>
+        <translation>Sie sind weder gespeichert noch synchronisiert und gehen sonst verloren.</translation>
+    </message>
+    <message>
+        <source>The tempo maps on the Quavrint Sync are cleared as well.</source>
+        <translation>Die Tempo-Maps auf dem Quavrint Sync werden ebenfalls gelöscht.</translation>
+    </message>
+    <message>
+        <source>The tempo maps of the Quavrint Sync differ from the rows on this page, which hold changes that are neither synced nor saved.
+
+Replace the rows with the tempo maps of the Quavrint Sync?</source>
+        <translation>Die Tempo-Maps des Quavrint Sync unterscheiden sich von den Zeilen dieser Seite, die Änderungen enthalten, die weder synchronisiert noch gespeichert sind.
+
+Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
+    </message>
+    <message>
+        <source>The tempo maps of the Quavrint Sync differ from the rows on this page, which were opened from %1 and not synced since.
+
+Replace the rows with the tempo maps of the Quavrint Sync?</source>
+        <translation>Die Tempo-Maps des Quavrint Sync unterscheiden sich von den Zeilen dieser Seite, die aus %1 geöffnet und seitdem nicht synchronisiert wurden.
+
+Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
+    </message>
+    <message>
+        <source>Replace rows</source>
+        <translation>Zeilen ersetzen</translation>
+    </message>
+    <message>
+        <source>Keep rows</source>
+        <translation>Zeilen behalten</translation>
     </message>
 </context>
 <context>
