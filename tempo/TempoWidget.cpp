@@ -55,6 +55,7 @@ TempoWidget::TempoWidget(QWidget* parent)
     // The share itself: above the capacity the range grows with it.
     ui.mProgressBar->setFormat(QStringLiteral("%v%"));
     ui.mSpaceNote->hide();
+    ui.mDoneNote->hide();
 
     // Made after the rows, so that it outlives them.
     mSet = new TempoSlotSet(this);
@@ -69,6 +70,8 @@ TempoWidget::TempoWidget(QWidget* parent)
     }
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoWidget::updateSpace);
     connect(mSet, &TempoSlotSet::slotChanged, this, [this] {
+        // What was done is old news once the set changes again.
+        ui.mDoneNote->hide();
         updateDeviceStates();
         emit documentChanged();
     });
@@ -89,7 +92,8 @@ TempoWidget::TempoWidget(QWidget* parent)
     for (QWidget* small : {static_cast<QWidget*>(ui.mProgressBar), static_cast<QWidget*>(ui.mClearBtn),
                            static_cast<QWidget*>(ui.mSyncButton), static_cast<QWidget*>(ui.label),
                            static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.mLoadButton),
-                           static_cast<QWidget*>(ui.mSaveButton), static_cast<QWidget*>(ui.mSpaceNote)})
+                           static_cast<QWidget*>(ui.mSaveButton), static_cast<QWidget*>(ui.mSpaceNote),
+                           static_cast<QWidget*>(ui.mDoneNote)})
         small->setAttribute(Qt::WA_MacSmallSize);
     makeFileActions();
 }
@@ -378,6 +382,9 @@ void TempoWidget::onClearClicked(bool)
     emit documentChanged();
     if (TransferOutManager* out = TransferOutManager::instance())
         out->sendClearTempoMaps();
+    // The device does not answer a clear: once it is sent, it is done.
+    ui.mDoneNote->setText(tr("All tempo maps are cleared, on the Quavrint Sync as well."));
+    ui.mDoneNote->show();
 }
 
 void TempoWidget::onLoadClicked(bool)

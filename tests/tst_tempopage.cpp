@@ -109,6 +109,7 @@ class TempoPageTest : public QObject
     QProgressBar* progressBar() const { return mPage->findChild<QProgressBar*>("mProgressBar"); }
     int bar() const { return progressBar()->value(); }
     QLabel* spaceNote() const { return mPage->findChild<QLabel*>("mSpaceNote"); }
+    QLabel* doneNote() const { return mPage->findChild<QLabel*>("mDoneNote"); }
     bool barWarns() const
     {
         const QColor colour = progressBar()->palette().color(QPalette::Highlight);
@@ -292,12 +293,19 @@ private slots:
         if (!ok) {
             compareRows(before);
             QVERIFY(mTalk->bus->messages().empty());
+            QVERIFY(!doneNote()->isVisible());
             return;
         }
         compareRows(TempoFiles::nineSlots({}));
         QCOMPARE(bar(), 0);
         QCOMPARE(totalButtons(), (QList<bool>{false, false, false}));
         QCOMPARE(mTalk->bus->codes(), QList<int>{CMD_CLEAR_TEMPOMAPS});
+        // Done is said on the page (texts() above: no box to close).
+        QVERIFY(doneNote()->isVisible());
+        QCOMPARE(doneNote()->text(), QStringLiteral("All tempo maps are cleared, on the Quavrint Sync as well."));
+        // The next change to the set makes it old news.
+        loadRow(2, 5);
+        QVERIFY(!doneNote()->isVisible());
     }
 
     void loadBackups_data()

@@ -727,6 +727,10 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
         <source>Keep rows</source>
         <translation>Zeilen behalten</translation>
     </message>
+    <message>
+        <source>All tempo maps are cleared, on the Quavrint Sync as well.</source>
+        <translation>Alle Tempo-Maps sind gelöscht, auch auf dem Quavrint Sync.</translation>
+    </message>
 </context>
 <context>
     <name>TempoWidgetClass</name>
