@@ -33,6 +33,18 @@ void TempoSlotView::popupMenu(TempoSlotWidget* row, const QPoint& globalPos)
     show->setEnabled(!row->tempoMap().isEmpty());
     const QPointer<TempoSlotWidget> target(row);
     connect(show, &QAction::triggered, row, [target] { showFor(target); });
+    QAction* exportPlain = menu->addAction(tr("Export as MIDI file…"));
+    exportPlain->setObjectName(QStringLiteral("exportMidiAction"));
+    QAction* exportClick = menu->addAction(tr("Export as MIDI file with a click track…"));
+    exportClick->setObjectName(QStringLiteral("exportMidiClickAction"));
+    for (QAction* action : {exportPlain, exportClick}) {
+        action->setEnabled(!row->tempoMap().isEmpty());
+        const bool click = action == exportClick;
+        connect(action, &QAction::triggered, row, [target, click] {
+            if (target)
+                target->exportMidiFile(click);
+        });
+    }
     menu->popup(globalPos);
 }
 
@@ -53,6 +65,10 @@ TempoSlotView::TempoSlotView(TempoSlotWidget* row)
     ui.runTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoSlotView::onSlotChanged);
     connect(ui.plot, &TempoPlot::sigRunClicked, this, &TempoSlotView::onRunClicked);
+    connect(ui.countBarButton, &QPushButton::clicked, this, [this] {
+        if (mRow)
+            mRow->countUnfinishedBar();
+    });
     refresh();
 }
 
@@ -105,6 +121,30 @@ void TempoSlotView::refresh()
     ui.countInValue->setText(TempoSlotSummary::countIn(map, slot.countIn));
     ui.loopValue->setText(slot.loop ? tr("on") : tr("off"));
 
+    // What the conversion of the file left out, while the map is as it made it.
+    const TempoConversion::Report& report = mRow->conversionReport();
+    const QString unfinished = unfinishedBarText(report, duration.bars());
+    for (QWidget* widget : {static_cast<QWidget*>(ui.unfinishedLabel), static_cast<QWidget*>(ui.unfinishedValue),
+                            static_cast<QWidget*>(ui.countBarButton)})
+        widget->setVisible(!unfinished.isEmpty());
+    ui.unfinishedValue->setText(unfinished);
+    ui.warningsLabel->setVisible(!report.warnings.isEmpty());
+    ui.warningsValue->setVisible(!report.warnings.isEmpty());
+    ui.warningsValue->setText(report.warnings.join(QLatin1Char('\n')));
+
     mModel->setMap(map);
     ui.plot->setMap(map);
+}
+
+QString TempoSlotView::unfinishedBarText(const TempoConversion::Report& report, qint64 bars)
+{
+    if (report.leftOverTicks == 0 || report.barTicks == 0)
+        return QString();
+    const int beats = TempoMapItems::numerator(report.unfinishedItem);
+    // In tenths of a beat: above none, below the whole bar.
+    const qint64 tenths = qBound<qint64>(1, qRound64(report.unfinishedBar() * beats * 10), qint64(beats) * 10 - 1);
+    return tr("the file goes on for %1 of %2 beats after bar %3")
+        .arg(QString::number(tenths / 10.0, 'f', 1))
+        .arg(beats)
+        .arg(bars);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tempo/TempoConversion.h"
 #include "ui_TempoSlotView.h"
 
 #include <QPointer>
@@ -15,9 +16,12 @@ class TempoSlotWidget;
 // from–to, time signature, tempo, duration), the totals (runs, bars,
 // playing time, count-in, loop) and a plot of tempo over bars. It shows what
 // the row's slot holds, synced or not: a file just dropped on the row shows
-// what Sync will send. Read-only and non-modal; a view of the slot in the
-// row's set, it changes with the slot's map, name, count-in and loop, and
-// closes when the slot is emptied. A row has at most one.
+// what Sync will send. Non-modal; a view of the slot in the row's set, it
+// changes with the slot's map, name, count-in and loop, and closes when the
+// slot is emptied. A row has at most one. For a map just made from a MIDI
+// file it also tells what the conversion left out (its warnings, the part
+// bar after the last whole one) and offers to count that part bar as a whole
+// one, the one change it makes to the slot.
 class TempoSlotView : public QWidget
 {
     Q_OBJECT
@@ -34,6 +38,10 @@ public:
     ~TempoSlotView() override;
 
     TempoSlotWidget* row() const;
+
+    // "the file goes on for 3.9 of 4 beats after bar 75"; empty when the
+    // map ends on a bar line.
+    static QString unfinishedBarText(const TempoConversion::Report& report, qint64 bars);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

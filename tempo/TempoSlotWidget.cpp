@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "device/DeviceFacts.h"
 #include "tempo/MidiFileIn.h"
+#include "tempo/TempoMapExport.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoSlotSet.h"
 #include "tempo/TempoSlotSource.h"
@@ -19,7 +20,10 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
+#include <QStyle>
 
 namespace {
 
@@ -38,6 +42,15 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
 {
     setAcceptDrops(true);
     ui.setupUi(this);
+    // Beside the name, shown only while the conversion has something to say.
+    mWarningMark = new QLabel(this);
+    mWarningMark->setObjectName(QStringLiteral("warningMark"));
+    const int markSize = ui.slotNameLabel->minimumHeight() - 6;
+    mWarningMark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(markSize, markSize));
+    mWarningMark->setContentsMargins(3, 0, 0, 0);
+    mWarningMark->setAccessibleName(tr("Warning"));
+    mWarningMark->hide();
+    ui.horizontalLayout->insertWidget(ui.horizontalLayout->indexOf(ui.slotNameLabel) + 1, mWarningMark);
     connect(ui.mLoadButton, &QPushButton::clicked, this, &TempoSlotWidget::loadButtonClicked);
     connect(ui.mDeleteButton, &QPushButton::clicked, this, &TempoSlotWidget::deleteButtonClicked);
     // The controls change the slot; the slot's signal redraws the row.
@@ -241,6 +254,11 @@ void TempoSlotWidget::drawBar()
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mShownName);
     painter.end();
 
+    const QString warnings = conversionReport().warnings.join(QLatin1Char('\n'));
+    mWarningMark->setToolTip(warnings);
+    mWarningMark->setAccessibleDescription(warnings);
+    mWarningMark->setVisible(!warnings.isEmpty());
+
     ui.slotNameLabel->setPixmap(image);
     setToolTip(TempoSlotSummary::rowToolTip(name, slot.map));
     showUsageToolTip();
@@ -293,9 +311,16 @@ void TempoSlotWidget::loadFile(const QString& path)
         return;
     TempoSlot slot = mSet->slot(mSlotID);
     QString reason;
-    switch (TempoSlotSource::read(path, slot, reason)) {
+    TempoConversion::Report report;
+    switch (TempoSlotSource::read(path, slot, reason, &report)) {
     case TempoSlotSource::Result::Loaded:
         mMarked = true;
+        for (const QString& warning : report.warnings)
+            QVN_LOG << "TempoSlotWidget: warning:" << warning;
+        // Known before the slot announces its new map.
+        mReport = report;
+        mReportedMap = slot.map;
+        mReportedFile = slot.sourceFile;
         mSet->setSlot(mSlotID, slot);
         drawBar();
         emit sigTempoMapLoaded(BYTEu(mSlotID));
@@ -312,6 +337,57 @@ void TempoSlotWidget::loadFile(const QString& path)
         // Nothing to take, nothing to say: the load is announced all the same.
         emit sigTempoMapLoaded(BYTEu(mSlotID));
         break;
+    }
+}
+
+const TempoConversion::Report& TempoSlotWidget::conversionReport() const
+{
+    static const TempoConversion::Report none;
+    const TempoSlot& slot = mSet->slot(mSlotID);
+    const bool made = !slot.isEmpty() && !slot.sourceFile.isEmpty() && slot.sourceFile == mReportedFile
+                      && slot.map == mReportedMap;
+    return made ? mReport : none;
+}
+
+void TempoSlotWidget::countUnfinishedBar()
+{
+    const TempoConversion::Report report = conversionReport();
+    if (report.leftOverTicks == 0)
+        return;
+    TempoMap map = tempoMap();
+    TempoConversion::countUnfinishedBar(map, report);
+    // Counted once; the warnings stay with the map.
+    mReport.leftOverTicks = 0;
+    mReportedMap = map;
+    mSet->setMap(mSlotID, map);
+    dumpTempoMap();
+    emit sigTempoMapLoaded(BYTEu(mSlotID));
+}
+
+void TempoSlotWidget::exportMidiFile(bool click)
+{
+    const QString refused = TempoMapExport::problem(tempoMap());
+    if (!refused.isEmpty()) {
+        Dialogs::information(this, tr("The tempo map cannot be exported as a MIDI file: %1").arg(refused));
+        return;
+    }
+    QString path = Dialogs::saveFileName(this, tr("Export as MIDI File"), QString(),
+                                         tr("MIDI Files (*.mid);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    // The dialog asked about the name typed, not the one with the suffix.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".mid");
+        if (FileAccess::exists(path)
+            && !Dialogs::question(this, tr("%1 already exists.\nDo you want to replace it?")
+                                            .arg(QFileInfo(path).fileName())))
+            return;
+    }
+    const TempoSlot& slot = mSet->slot(mSlotID);
+    QString reason;
+    if (!TempoMapExport::save(slot.map, slot.name, click, path, &reason)) {
+        QVN_LOG << "TempoSlotWidget: cannot export" << FileAccess::displayName(path) << reason;
+        Dialogs::information(this, FileAccess::withReason(tr("The MIDI file could not be written"), path, reason));
     }
 }
 

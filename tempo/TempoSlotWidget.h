@@ -13,6 +13,7 @@
 #include <optional>
 
 class QContextMenuEvent;
+class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
 
@@ -68,6 +69,16 @@ public:
     void clearSlot();
     // Names the slot `name` ("empty" while the map is empty) and redraws the bar.
     void updateSlotDisplay(const QString& name);
+    // What the conversion of the row's MIDI file told beyond the map, while
+    // the slot holds the map it made (nothing for a map from a backup or the
+    // device, or once the map changed); its warnings show as a mark on the row.
+    const TempoConversion::Report& conversionReport() const;
+    // Counts the part bar the file goes on for after the map's last bar as
+    // a whole bar (the slot's map is changed); nothing when there is none.
+    void countUnfinishedBar();
+    // "Export as MIDI file…": the map into a MIDI file the user picks, with a
+    // click track if asked; a map no MIDI file holds is refused with why.
+    void exportMidiFile(bool click);
     // What all nine slots take of the device's memory, for the bar's tool tip.
     void setSpaceInUse(qint64 allBytes);
 
@@ -113,9 +124,14 @@ private:
     void loadFile(const QString& path);
 
     Ui::TempoSlotWidgetClass ui;
+    QLabel* mWarningMark;
     QPointer<TempoSlotSet> mSet;
     int mSlotID = 0;
     TempoEvents mMetaEvents;
+    // The last conversion's report, the map it made and the file it read.
+    TempoConversion::Report mReport;
+    TempoMap mReportedMap;
+    QString mReportedFile;
     QString mShownName;
     bool mMarked = false;
     DeviceState mDeviceState = DeviceState::Unknown;

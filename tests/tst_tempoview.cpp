@@ -1,12 +1,16 @@
 // A slot's tempo-map view on the page: opened from a row, its totals, table
 // and plot for a known file, following its row until the row is emptied;
-// the rows' and the bars' tool tips.
+// the rows' and the bars' tool tips; what the conversion left out (the
+// row's warning mark, the view's words and its offer to count the part
+// bar); a row's map exported as a MIDI file.
 #include "common/Palettes.h"
 #include "support/Drops.h"
 #include "support/FirmwareFiles.h"
 #include "support/MidiBytes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempoFiles.h"
+#include "tempo/MidiFileIn.h"
+#include "tempo/TempoConversion.h"
 #include "tempo/TempoPlot.h"
 #include "tempo/TempoSlotView.h"
 #include "tempo/TempoSlotWidget.h"
@@ -16,11 +20,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -164,6 +170,134 @@ private slots:
         QTest::keyClick(view->findChild<QTableView*>("runTable"), Qt::Key_Escape);
         QTRY_VERIFY(closing.isNull());
         QCOMPARE(target->tempoMap().size(), 3);
+    }
+
+    // The row marks a map that the conversion had to warn about, with the
+    // warning in its tool tip; the view says it, and says what part of a
+    // bar the map leaves out, until that is counted as a whole bar.
+    void whatTheConversionLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("midi");
+        QTest::addColumn<QString>("warnings");
+        QTest::addColumn<QString>("unfinished");
+        QTest::addColumn<QString>("counted"); // the last run once the part bar is counted
+        QTest::newRow("a cut file")
+            << file(0, 480, {tempo(0, 500000) + noteOn(16320, 60) + endOfTrack(960)}).chopped(2)
+            << "The first track cannot be read past tick 16320 (bar 9): the map ends there"
+            << "the file goes on for 2.0 of 4 beats after bar 8" << "9 bars 4/4 120.00 BPM";
+        QTest::newRow("30 ticks short of bar 76")
+            << file(0, 480, {tempo(0, 500000) + endOfTrack(76 * 1920 - 30)}) << ""
+            << "the file goes on for 3.9 of 4 beats after bar 75" << "76 bars 4/4 120.00 BPM";
+        QTest::newRow("tempo only in track 2")
+            << file(1, 480, {endOfTrack(0), tempo(0, 600000) + endOfTrack(1920)})
+            << "The tempo is only in track 2, not in the first track: the map keeps 120 BPM" << ""
+            << "1 bar 4/4 120.00 BPM";
+        QTest::newRow("shorter than a bar in 3/4")
+            << file(0, 480, {timeSignature(0, 3, 2) + endOfTrack(1000)}) << ""
+            << "the file goes on for 2.1 of 3 beats after bar 0" << "1 bar 3/4 120.00 BPM";
+    }
+    void whatTheConversionLeftOut()
+    {
+        QFETCH(QByteArray, midi);
+        QFETCH(QString, warnings);
+        QFETCH(QString, unfinished);
+        QFETCH(QString, counted);
+        loadRow(2, "song", midi);
+        TempoSlotWidget* target = row(2);
+        QLabel* mark = target->findChild<QLabel*>("warningMark");
+        QCOMPARE(mark->isVisible(), !warnings.isEmpty());
+        QCOMPARE(mark->toolTip(), warnings);
+
+        TempoSlotView* view = openByDoubleClick(2);
+        QVERIFY(view);
+        QCOMPARE(view->findChild<QLabel*>("warningsValue")->isVisible(), !warnings.isEmpty());
+        QCOMPARE(value(view, "warningsValue"), warnings);
+        QPushButton* count = view->findChild<QPushButton*>("countBarButton");
+        QCOMPARE(count->isVisible(), !unfinished.isEmpty());
+        QCOMPARE(value(view, "unfinishedValue"), unfinished);
+        if (unfinished.isEmpty())
+            return;
+
+        const qint64 barsBefore = value(view, "barsValue").toLongLong();
+        QSignalSpy loaded(target, &TempoSlotWidget::sigTempoMapLoaded);
+        QTest::mouseClick(count, Qt::LeftButton);
+        QCOMPARE(loaded.count(), 1);
+        const TempoMapItem last = target->tempoMap().last();
+        QCOMPARE(QString("%1 %2 %3/%4 %5.%6 BPM")
+                     .arg(TempoMapItems::repeats(last))
+                     .arg(TempoMapItems::repeats(last) == 1 ? "bar" : "bars")
+                     .arg(TempoMapItems::numerator(last))
+                     .arg(1 << TempoMapItems::denominatorExponent(last))
+                     .arg(TempoMapItems::tempo(last) / 100)
+                     .arg(TempoMapItems::tempo(last) % 100, 2, 10, QChar('0')),
+                 counted);
+        // The view follows: one bar more.
+        QCOMPARE(value(view, "barsValue").toLongLong(), barsBefore + 1);
+        // Counted once: the offer is gone, the warning stays.
+        QVERIFY(!count->isVisible());
+        QCOMPARE(mark->toolTip(), warnings);
+        QCOMPARE(value(view, "warningsValue"), warnings);
+    }
+
+    // A map from a backup was converted elsewhere: no mark, no words.
+    void aBackupHasNothingToTell()
+    {
+        loadRow(0, "cut", file(0, 480, {tempo(0, 500000) + noteOn(16320, 60) + endOfTrack(960)}).chopped(2));
+        QVERIFY(row(0)->findChild<QLabel*>("warningMark")->isVisible());
+        loadBackup({TempoSlotRecord{{item(8, 4, 2, 12000)}, TempoMapStore::nameField("cut"), false, 0}});
+        QVERIFY(!row(0)->findChild<QLabel*>("warningMark")->isVisible());
+        TempoSlotView* view = openByDoubleClick(0);
+        QVERIFY(view);
+        QVERIFY(!view->findChild<QPushButton*>("countBarButton")->isVisible());
+        QVERIFY(!view->findChild<QLabel*>("warningsValue")->isVisible());
+    }
+
+    // "Export as MIDI file…": the file converts back to the row's map, named
+    // after the slot; a name typed without a suffix gets ".mid".
+    void exportFromTheRow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("tracks");
+        QTest::newRow("without a click") << "exportMidiAction" << 1;
+        QTest::newRow("with a click") << "exportMidiClickAction" << 2;
+    }
+    void exportFromTheRow()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, tracks);
+        loadRow(1, "Ballad", threeRuns());
+        const QString typed = mDir.filePath(QString("ballad-%1-tracks").arg(tracks));
+        mDialogs->answerFile(typed);
+        QMenu* menu = contextMenu(row(1));
+        QVERIFY(menu);
+        QAction* exportAction = menu->findChild<QAction*>(action);
+        QVERIFY(exportAction->isEnabled());
+        exportAction->trigger();
+        menu->close();
+        QCOMPARE(mDialogs->texts(), QStringList());
+
+        MidiFileIn reader(typed + ".mid");
+        QVERIFY(reader.isValid());
+        QCOMPARE(reader.trackCount(), unsigned(tracks));
+        TempoMap map;
+        QVERIFY(TempoConversion::convert(reader, map));
+        QCOMPARE(map, row(1)->tempoMap());
+        QFile written(typed + ".mid");
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains(QByteArray("\xFF\x03\x06" "Ballad")));
+    }
+
+    // A map no MIDI file holds is refused before any dialog opens.
+    void exportRefusesATempoOfZero()
+    {
+        loadBackup({TempoSlotRecord{{item(2, 4, 2, 0)}, TempoMapStore::nameField("Still"), false, 0}});
+        QMenu* menu = contextMenu(row(0));
+        QVERIFY(menu);
+        menu->findChild<QAction*>("exportMidiAction")->trigger();
+        menu->close();
+        QCOMPARE(mDialogs->texts(), QStringList{"The tempo map cannot be exported as a MIDI file: Run 1 has tempo 0, "
+                                                "which a MIDI file cannot hold"});
+        QVERIFY(!contextMenu(row(4))->findChild<QAction*>("exportMidiAction")->isEnabled());
     }
 
     void anEmptyRowHasNoView()

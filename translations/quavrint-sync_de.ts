@@ -513,6 +513,18 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <source>off</source>
         <translation>aus</translation>
     </message>
+    <message>
+        <source>Export as MIDI file…</source>
+        <translation>Als MIDI-Datei exportieren…</translation>
+    </message>
+    <message>
+        <source>Export as MIDI file with a click track…</source>
+        <translation>Als MIDI-Datei mit Klickspur exportieren…</translation>
+    </message>
+    <message>
+        <source>the file goes on for %1 of %2 beats after bar %3</source>
+        <translation>die Datei geht nach Takt %3 noch %1 von %2 Schlägen weiter</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotViewClass</name>
@@ -539,6 +551,22 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>Loop:</source>
         <translation>Loop:</translation>
+    </message>
+    <message>
+        <source>Unfinished bar:</source>
+        <translation>Unvollständiger Takt:</translation>
+    </message>
+    <message>
+        <source>Count as a Whole Bar</source>
+        <translation>Als ganzen Takt zählen</translation>
+    </message>
+    <message>
+        <source>Adds the part bar to the map as one more bar</source>
+        <translation>Fügt den angefangenen Takt der Tempo-Map als weiteren Takt hinzu</translation>
+    </message>
+    <message>
+        <source>Warnings:</source>
+        <translation>Warnungen:</translation>
     </message>
 </context>
 <context>
@@ -582,6 +610,28 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>This slot is empty on the Quavrint Sync: Sync sends what is shown here.</source>
         <translation>Dieser Slot ist auf dem Quavrint Sync leer: Sync sendet, was hier steht.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The tempo map cannot be exported as a MIDI file: %1</source>
+        <translation>Die Tempo-Map kann nicht als MIDI-Datei exportiert werden: %1</translation>
+    </message>
+    <message>
+        <source>Export as MIDI File</source>
+        <translation>Als MIDI-Datei exportieren</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>The MIDI file could not be written</source>
+        <translation>Die MIDI-Datei konnte nicht geschrieben werden</translation>
     </message>
 </context>
 <context>
