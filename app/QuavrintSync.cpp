@@ -292,6 +292,9 @@ void QuavrintSync::updateInfoText()
                         QCoreApplication::applicationVersion());
     else if (mSession->portsOpen())
         text = tr("Quavrint Sync is offline - please connect QVN");
+    else if (mSession->isWithoutMidiSystem())
+        text = tr("No MIDI system is running: neither an ALSA sequencer nor a JACK server.\n"
+                  "Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer (snd-seq).");
     else if (!inputOpen && !outputOpen)
         text = tr("Quavrint Sync MIDI ports are not connected");
     else if (inputOpen)

@@ -183,6 +183,11 @@ bool DeviceSession::isOutputOpen() const
     return mComms && mComms->isOutputOpen();
 }
 
+bool DeviceSession::isWithoutMidiSystem() const
+{
+    return mComms && mComms->isWithoutMidiSystem();
+}
+
 QVector<QString> DeviceSession::inputPortNames() const
 {
     QVector<QString> names;

@@ -82,6 +82,8 @@ public:
     bool portsOpen() const { return mPortsOpen; }
     bool isInputOpen() const;
     bool isOutputOpen() const;
+    // The port service found no MIDI system to work on (MIDIComms::isWithoutMidiSystem).
+    bool isWithoutMidiSystem() const;
     Mode mode() const { return mMode; }
     QString hardwareVersion() const { return mHardwareVersion; }
     QString firmwareVersion() const { return mFirmwareVersion; }

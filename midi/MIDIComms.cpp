@@ -76,6 +76,7 @@ QVector<MIDIComms::PortInfo> MIDIComms::outputPorts()
 bool MIDIComms::isDevicePresent() { return true; }
 bool MIDIComms::canPollDevice() { return true; }
 bool MIDIComms::isMidiSystemGone() { return false; }
+bool MIDIComms::isWithoutMidiSystem() { return false; }
 std::uint64_t MIDIComms::lastSentNumber() { return 0; }
 bool MIDIComms::wentOutBefore(std::uint64_t, std::uint64_t) { return true; }
 

@@ -54,6 +54,10 @@ public:
     // Beyond the operations above: whether the MIDI system under the ports
     // went away (a JACK server that stopped), so that a transfer can say so.
     virtual bool isMidiSystemGone();
+    // Also beyond them: whether there was no MIDI system to start on (no
+    // ALSA sequencer, no JACK server), so that the user can be told what is
+    // missing rather than that the device's ports are.
+    virtual bool isWithoutMidiSystem();
     // Also beyond them, for a service whose ports keep time (JACK's cycles):
     // the number of the last message sent (0 where none is kept), and
     // whether message `number` had gone out of the output before a message

@@ -216,6 +216,12 @@ bool RtMidiComms::isMidiSystemGone()
     return !mInDevice.isAlive() || !mOutDevice.isAlive();
 }
 
+// Neither direction found a back end that started.
+bool RtMidiComms::isWithoutMidiSystem()
+{
+    return mInDevice.api() == RtMidi::RTMIDI_DUMMY && mOutDevice.api() == RtMidi::RTMIDI_DUMMY;
+}
+
 void RtMidiComms::onSysExReceived(const std::uint8_t* bytes, std::uint32_t count)
 {
     SysExReceivePath::handOver(sink(), bytes, count);

@@ -46,6 +46,7 @@ public:
     bool isDevicePresent() override;
     bool canPollDevice() override;
     bool isMidiSystemGone() override;
+    bool isWithoutMidiSystem() override;
     std::uint64_t lastSentNumber() override;
     bool wentOutBefore(std::uint64_t number, std::uint64_t arrival) override;
 

@@ -203,6 +203,24 @@ private slots:
         QCOMPARE(info(), kOffline);
     }
 
+    // Nothing to list and nothing to open: the line says what is missing,
+    // until a MIDI system runs and the next tick's service finds the ports.
+    void withoutAMidiSystem()
+    {
+        mBus->setMidiSystem(false);
+        show();
+        QCOMPARE(info(), QStringLiteral("No MIDI system is running: neither an ALSA sequencer nor a JACK server.\n"
+                                        "Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer "
+                                        "(snd-seq)."));
+        QVERIFY(mBus->codes().isEmpty());
+
+        mBus->setMidiSystem(true);
+        QTRY_VERIFY_WITH_TIMEOUT(mBus->codes().contains(CMD_CONNECT), DeviceFacts::kPollIntervalMs + 500);
+        QCOMPARE(info(), kOffline);
+        connectInMode(0);
+        QCOMPARE(tabs()->widget(0)->objectName(), QStringLiteral("mTempo"));
+    }
+
     void unplugAndReconnect()
     {
         show();

@@ -22,6 +22,9 @@
 namespace {
 
 const int kTickMs = DeviceFacts::kPollIntervalMs;
+const QString kNoMidiSystem = QStringLiteral(
+    "No MIDI system is running: neither an ALSA sequencer nor a JACK server.\n"
+    "Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer (snd-seq).");
 
 } // namespace
 
@@ -100,7 +103,7 @@ private slots:
     {
         QVERIFY(!mJack.isRunning());
         showWindow();
-        QCOMPARE(info(), QStringLiteral("Quavrint Sync MIDI ports are not connected"));
+        QCOMPARE(info(), kNoMidiSystem);
         QVERIFY(waitForNoBackEnd());
 
         QVERIFY2(mJack.start(), qPrintable(mJack.output()));
@@ -134,6 +137,7 @@ private slots:
         QCOMPARE(info(), QStringLiteral("Quavrint Sync MIDI ports are not connected"));
         emulator.reset();
         QVERIFY(waitForNoBackEnd());
+        QCOMPARE(info(), kNoMidiSystem);
 
         QVERIFY2(mJack.start(), qPrintable(mJack.output()));
         EmulatorProcess again;

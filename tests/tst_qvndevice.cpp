@@ -55,6 +55,12 @@ bool allSlotsEmpty(const QByteArray& image)
     return true;
 }
 
+// Neither back end starts: JACK is the only one tried, and its server does not run.
+const QStringList kNoMidiSystem{"QVN_MIDI_API=jack", "JACK_DEFAULT_SERVER=qvn-no-such-server"};
+const QString kNoMidiSystemText = QStringLiteral(
+    "No MIDI system is running: neither an ALSA sequencer nor a JACK server was found.\n"
+    "Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer (sudo modprobe snd-seq), then try again.\n");
+
 } // namespace
 
 class TestQvnDevice : public QObject
@@ -73,9 +79,11 @@ private:
             qWarning() << mEmulator->output();
         return started;
     }
-    static QvnRun qvn(const QStringList& arguments)
+    static QvnRun qvn(const QStringList& arguments, const QStringList& environment = QStringList())
     {
-        const QvnRun run = QvnProcess::run(arguments);
+        QvnProcess::Options options;
+        options.environment = environment;
+        const QvnRun run = QvnProcess::run(arguments, options);
         if (run.exitCode != 0)
             qInfo().noquote() << "qvn" << arguments.join(' ') << "exited with" << run.exitCode << ":" << run.err;
         return run;
@@ -105,6 +113,24 @@ private slots:
     void cleanupTestCase()
     {
         mJack.stop();
+    }
+
+    // The listing is empty, and says why on stderr.
+    void portsWithoutAMidiSystem()
+    {
+        const QvnRun text = qvn({"ports"}, kNoMidiSystem);
+        QCOMPARE(text.exitCode, 0);
+        QCOMPARE(QvnProcess::lines(text.out),
+                 (QStringList{"MIDI back end: none", "MIDI inputs: none", "MIDI outputs: none", "Devices: none"}));
+        QCOMPARE(text.err, kNoMidiSystemText);
+
+        const QvnRun json = qvn({"ports", "--json"}, kNoMidiSystem);
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject listing = QvnProcess::json(json.out);
+        QCOMPARE(listing.value("backEnd").toString(), QString("none"));
+        for (const char* list : {"inputs", "outputs", "devices"})
+            QVERIFY2(listing.value(list).isArray() && listing.value(list).toArray().isEmpty(), list);
+        QCOMPARE(json.err, kNoMidiSystemText);
     }
 
     void portsMarkTheDevice()
@@ -503,19 +529,24 @@ private slots:
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no device") << false << QStringList{}
+        QTest::newRow("no device") << false << QStringList{} << QStringList{}
                                    << "The Quavrint Sync was not found: no MIDI ports named QuavrintSYNC within 1.5 "
                                       "seconds\n";
-        QTest::newRow("a device that never answers") << true << QStringList{"--never-answer"}
+        QTest::newRow("a device that never answers") << true << QStringList{"--never-answer"} << QStringList{}
                                                      << "The Quavrint Sync did not answer within 1.5 seconds\n";
         QTest::newRow("a device that answers the probe only")
-            << true << QStringList{"--connect-only"} << "The Quavrint Sync did not tell its mode within 1.5 seconds\n";
+            << true << QStringList{"--connect-only"} << QStringList{}
+            << "The Quavrint Sync did not tell its mode within 1.5 seconds\n";
+        // The device is there, on a server the tool cannot reach.
+        QTest::newRow("no MIDI system") << true << QStringList{} << kNoMidiSystem << kNoMidiSystemText;
     }
     void aDeviceThatIsAbsentOrSilent()
     {
         QFETCH(bool, present);
         QFETCH(QStringList, options);
+        QFETCH(QStringList, environment);
         QFETCH(QString, message);
         if (present)
             QVERIFY(startEmulator(options));
@@ -524,7 +555,7 @@ private slots:
               QStringList{"sync", write("set.qvn", smallSet())}, QStringList{"clear", "--yes"}}) {
             QElapsedTimer clock;
             clock.start();
-            const QvnRun run = qvn(command + QStringList{"--timeout", "1.5"});
+            const QvnRun run = qvn(command + QStringList{"--timeout", "1.5"}, environment);
             QCOMPARE(run.exitCode, 1);
             QCOMPARE(run.err, message);
             QVERIFY2(clock.elapsed() < 6000, qPrintable(command.join(' ')));

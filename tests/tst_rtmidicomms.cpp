@@ -277,6 +277,7 @@ private slots:
         for (int poll = 0; poll < 3; ++poll) {
             RtMidiComms service;
             QCOMPARE(service.api(), RtMidi::RTMIDI_DUMMY);
+            QVERIFY(service.isWithoutMidiSystem());
             QVector<QString> names{"stale"};
             service.inputPortNames(names);
             QVERIFY(names.isEmpty());
@@ -294,6 +295,7 @@ private slots:
     {
         const auto service = JackClients::service();
         QVERIFY(service);
+        QVERIFY(!service->isWithoutMidiSystem());
         QVERIFY(service->isDevicePresent());
         mEmulator.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!service->isDevicePresent(), 5000);

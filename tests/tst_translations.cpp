@@ -3,6 +3,8 @@
 // finished translation of every text in the code.
 #include "app/QuavrintSync.h"
 #include "app/Translations.h"
+#include "midi/MIDICommsFactory.h"
+#include "support/RecordingComms.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -54,7 +56,11 @@ class TranslationsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { Translations::install(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup()
+    {
+        Translations::install(QLocale(QLocale::English, QLocale::UnitedStates));
+        MIDICommsFactory::setMaker({});
+    }
 
     // lupdate over the code, into a copy of the catalogue: every text it
     // finds must have a finished German translation.
@@ -133,6 +139,10 @@ private slots:
         QCOMPARE(loaded.size(), locale.language() == QLocale::German ? 2 : 0);
 
         ScriptedDialogs dialogs;
+        // Ports, none of them the device's, whatever MIDI this machine has.
+        auto bus = std::make_shared<RecordingComms::Bus>();
+        bus->present = false;
+        MIDICommsFactory::setMaker(RecordingComms::maker(bus));
         QuavrintSync window;
         window.show();
         window.QVNBootMode(false);

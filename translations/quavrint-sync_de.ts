@@ -224,6 +224,12 @@ Trotzdem mit %1 verbinden?</translation>
         <source>unsaved set</source>
         <translation>ungespeicherte Zusammenstellung</translation>
     </message>
+    <message>
+        <source>No MIDI system is running: neither an ALSA sequencer nor a JACK server.
+Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer (snd-seq).</source>
+        <translation>Kein MIDI-System läuft: weder ein ALSA-Sequencer noch ein JACK-Server.
+Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</translation>
+    </message>
 </context>
 <context>
     <name>QuavrintSyncClass</name>

@@ -19,6 +19,12 @@ QvnRun start(const QString& executable, const QStringList& arguments, const Opti
     QProcess process;
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
+    if (!options.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& setting : options.environment)
+            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(environment);
+    }
     if (options.childSetup)
         process.setChildProcessModifier(options.childSetup);
     process.start(executable, arguments);

@@ -27,6 +27,8 @@ struct Options
     // Written to the tool's standard input, which is then closed (left open
     // and unwritten when empty).
     QByteArray input;
+    // NAME=VALUE, set for the tool on top of this process's environment.
+    QStringList environment;
     // Runs in the child before the tool starts (a limit, another user).
     std::function<void()> childSetup;
 };

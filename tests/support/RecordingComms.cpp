@@ -27,6 +27,12 @@ void RecordingComms::Bus::setPresent(bool isPresent)
     present = isPresent;
 }
 
+void RecordingComms::Bus::setMidiSystem(bool running)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    midiSystem = running;
+}
+
 std::function<MIDIComms*(const MIDISink&)> RecordingComms::maker(std::shared_ptr<Bus> bus)
 {
     // It receives nothing, and a send into it never fails.
@@ -37,6 +43,7 @@ RecordingComms::RecordingComms(std::shared_ptr<Bus> bus)
     : mBus(std::move(bus))
 {
     std::lock_guard<std::mutex> guard(mBus->lock);
+    mMidiSystem = mBus->midiSystem;
     ++mBus->created;
 }
 
@@ -49,6 +56,8 @@ RecordingComms::~RecordingComms()
 
 QStringList RecordingComms::listed(bool input) const
 {
+    if (!mMidiSystem)
+        return QStringList();
     std::lock_guard<std::mutex> guard(mBus->lock);
     QStringList names = input ? mBus->inputs : mBus->outputs;
     if (!mBus->present)
@@ -142,4 +151,9 @@ bool RecordingComms::canPollDevice()
 {
     std::lock_guard<std::mutex> guard(mBus->lock);
     return mBus->canPoll;
+}
+
+bool RecordingComms::isWithoutMidiSystem()
+{
+    return !mMidiSystem;
 }

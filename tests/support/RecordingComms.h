@@ -25,6 +25,9 @@ public:
         QStringList outputs{QStringLiteral("QuavrintSYNC"), QStringLiteral("Synth Out")};
         bool present = true;   // a port named "QuavrintSYNC" is listed
         bool canPoll = true;
+        // False: no MIDI system runs, and a service made meanwhile lists
+        // nothing, as a real one stays without the back end it did not find.
+        bool midiSystem = true;
         std::vector<Message> sent;
         // Ports that keep time, as JACK's do: every message sent goes out at
         // `clock`, and wentOutBefore compares that with an arrival.
@@ -39,6 +42,7 @@ public:
         QList<int> codes() const;
         void clear();
         void setPresent(bool isPresent);
+        void setMidiSystem(bool running);
     };
 
     explicit RecordingComms(std::shared_ptr<Bus> bus);
@@ -58,6 +62,7 @@ public:
     void openPortsByName(QString inputName, QString outputName) override;
     bool isDevicePresent() override;
     bool canPollDevice() override;
+    bool isWithoutMidiSystem() override;
     std::uint64_t lastSentNumber() override;
     bool wentOutBefore(std::uint64_t number, std::uint64_t arrival) override;
 
@@ -68,6 +73,7 @@ private:
     QStringList listed(bool input) const;
 
     std::shared_ptr<Bus> mBus;
+    bool mMidiSystem = true; // as the bus said when this service was made
     int mInput = -1;
     int mOutput = -1;
 };

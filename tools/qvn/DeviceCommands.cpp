@@ -220,6 +220,9 @@ int ports(const QStringList& arguments)
                  + portLines(QStringLiteral("MIDI outputs:"), listing.outputs) + deviceLines(devices))
             Console::out(line);
     }
+    // The listing stands (none, none); what to do goes beside it.
+    if (listing.withoutMidiSystem)
+        Console::err(SessionDriver::noMidiSystemText());
     return ExitSuccess;
 }
 

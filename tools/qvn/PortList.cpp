@@ -43,6 +43,7 @@ Listing read()
     CMIDIOutDevice out("qvn");
     Listing listing;
     listing.backEnd = QString::fromStdString(MIDIBackend::apiName(in.api()));
+    listing.withoutMidiSystem = in.api() == RtMidi::RTMIDI_DUMMY && out.api() == RtMidi::RTMIDI_DUMMY;
     listing.inputs = portsOf(in);
     listing.outputs = portsOf(out);
     // Two ports of one name (two devices attached) read by their own names.

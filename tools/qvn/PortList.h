@@ -21,6 +21,7 @@ struct Port
 struct Listing
 {
     QString backEnd; // "none" when no MIDI back end could be started
+    bool withoutMidiSystem = false; // neither direction started one
     QVector<Port> inputs;
     QVector<Port> outputs;
 };

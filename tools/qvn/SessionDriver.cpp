@@ -53,6 +53,13 @@ QString SessionDriver::waitedText() const
                                                                  : QStringLiteral("seconds"));
 }
 
+QString SessionDriver::noMidiSystemText()
+{
+    return QStringLiteral("No MIDI system is running: neither an ALSA sequencer nor a JACK server was found.\n"
+                          "Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer "
+                          "(sudo modprobe snd-seq), then try again.");
+}
+
 bool SessionDriver::connectDevice()
 {
     // The session probes as often as the window polls and, once the device
@@ -63,7 +70,9 @@ bool SessionDriver::connectDevice()
         return true;
 
     const QString waited = waitedText();
-    if (!mPortsFound)
+    if (!mPortsFound && mSession.isWithoutMidiSystem())
+        Console::err(noMidiSystemText());
+    else if (!mPortsFound)
         Console::err(QStringLiteral("The Quavrint Sync was not found: no MIDI ports named %1 within %2")
                          .arg(DeviceFacts::portName(), waited));
     else if (!mSession.isConnected())

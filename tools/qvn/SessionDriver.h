@@ -48,6 +48,9 @@ public:
 
     DeviceSession& session() { return mSession; }
 
+    // What to do when there is no MIDI system to reach the device through.
+    static QString noMidiSystemText();
+
 private:
     // Runs the event loop until `done` or the deadline; true when done.
     bool waitUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline);
