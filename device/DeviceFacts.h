@@ -16,6 +16,10 @@ constexpr int kSlotCount = 9;
 // Bytes of tempo-map items the device holds over all nine slots, the image
 // header not counted (1024 items of 4 bytes).
 constexpr int kTempoMapCapacity = 4096;
+// Pages of 1024 bytes a tempo-map image can fill: its length is a 16-bit
+// number (65,535 bytes at most), so a download announcing more is no image
+// of this device.
+constexpr int kMaxTempoMapPages = 64;
 // The longest count-in a slot can have, in bars.
 constexpr int kMaxCountIn = 8;
 

@@ -265,8 +265,7 @@ void DeviceEmulator::answerAcknowledgement(std::uint8_t type, std::uint8_t code,
         return;
     }
     mDownload.refused = false;
-    const int pages = std::max(1, int((mTempoMap.size() + kPageSize - 1) / kPageSize));
-    if (code == CMD_REQUEST_NEXT_PAGE && mDownload.page + 1 < pages) {
+    if (code == CMD_REQUEST_NEXT_PAGE && mDownload.page + 1 < downloadPages()) {
         ++mDownload.page;
         sendDownloadPage(out);
         return;
@@ -281,11 +280,23 @@ void DeviceEmulator::startDownload(std::vector<Message>& out)
     sendDownloadPage(out);
 }
 
+int DeviceEmulator::downloadPages() const
+{
+    const int filled = std::max(1, int((mTempoMap.size() + kPageSize - 1) / kPageSize));
+    return mOptions.announcedPages > 0 ? mOptions.announcedPages : filled;
+}
+
+QByteArray DeviceEmulator::downloadPageBytes(int page) const
+{
+    const int filled = std::max(1, int((mTempoMap.size() + kPageSize - 1) / kPageSize));
+    return mTempoMap.mid((page % filled) * kPageSize, kPageSize);
+}
+
 int DeviceEmulator::firstPacketOf(int page) const
 {
     int first = 0;
     for (int p = 0; p < page; ++p) {
-        const int bytes = int(mTempoMap.mid(p * kPageSize, kPageSize).size());
+        const int bytes = int(downloadPageBytes(p).size());
         first += std::max(1, (bytes + SysEx::kBytesPerPacket - 1) / SysEx::kBytesPerPacket);
     }
     return first;
@@ -296,8 +307,8 @@ int DeviceEmulator::firstPacketOf(int page) const
 // last page sent.
 void DeviceEmulator::sendDownloadPage(std::vector<Message>& out)
 {
-    const int pages = std::max(1, int((mTempoMap.size() + kPageSize - 1) / kPageSize));
-    const QByteArray bytes = mTempoMap.mid(mDownload.page * kPageSize, kPageSize);
+    const int pages = downloadPages();
+    const QByteArray bytes = downloadPageBytes(mDownload.page);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
 
     std::vector<Message> page;
@@ -308,7 +319,8 @@ void DeviceEmulator::sendDownloadPage(std::vector<Message>& out)
 
     TransferBuffer buffer;
     buffer.append(data, int(bytes.size()));
-    std::uint16_t counter = mOptions.packetsAcrossDownload ? std::uint16_t(firstPacketOf(mDownload.page)) : 0;
+    const std::uint16_t first = mOptions.packetsAcrossDownload ? std::uint16_t(firstPacketOf(mDownload.page)) : 0;
+    std::uint16_t counter = first;
     std::uint8_t packet[SysEx::kMaxPacketSize + 1];
     for (;;) {
         const int length = SysEx::buildNextPacket(buffer, CMD_TEMPOMAP_PAGE_DATA, counter, MSG_COMMAND, packet);
@@ -321,6 +333,20 @@ void DeviceEmulator::sendDownloadPage(std::vector<Message>& out)
             mMalformedSent = true;
         }
         page.push_back(std::move(message));
+    }
+    if (mDownload.page == mOptions.endlessPage && !bytes.isEmpty()) {
+        // The page's bytes over and over, in packets numbered on until the
+        // numbers run out, none the last.
+        page.pop_back();
+        counter = std::uint16_t(first + page.size() - 1);
+        TransferBuffer endless;
+        while (endless.size() <= (SysEx::LAST_PACKET_ID + 1) * SysEx::kBytesPerPacket)
+            endless.append(data, int(bytes.size()));
+        while (counter < SysEx::LAST_PACKET_ID) {
+            const int length =
+                SysEx::buildNextPacket(endless, CMD_TEMPOMAP_PAGE_DATA, counter, MSG_COMMAND, packet);
+            page.emplace_back(packet, packet + length);
+        }
     }
     if (mOptions.downloadFault != DeviceEmulatorOptions::PageFault::None
         && mDownload.page == mOptions.downloadFaultPage && (mOptions.downloadFaultAlways || !mDamageSent)) {

@@ -87,6 +87,9 @@ private:
     };
     // Where the packets of a download page start when numbered across it.
     int firstPacketOf(int page) const;
+    // The pages a download announces, and the bytes of one of them.
+    int downloadPages() const;
+    QByteArray downloadPageBytes(int page) const;
 
     bool pluggedInLocked() const;
     void armOptions(const DeviceEmulatorOptions& options);

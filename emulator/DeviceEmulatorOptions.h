@@ -37,6 +37,12 @@ struct DeviceEmulatorOptions
     bool downloadFaultAlways = false;
     bool packetsAcrossDownload = false; // numbered across the download, not from 0 in every page
     bool refuseEveryPage = false;       // refuse every uploaded page, every time
+    // A runaway download: headers announcing this many pages (0: those the
+    // image fills), each sent as asked for, the image's pages over again;
+    // this page sent without a last packet, numbered on until the numbers
+    // run out.
+    int announcedPages = 0;
+    int endlessPage = -1;
     bool repeatPageAnswers = false;     // answer every uploaded page twice
 
     // Read at construction only.

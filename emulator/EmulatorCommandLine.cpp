@@ -84,6 +84,14 @@ struct Options
                                                     "download instead of from 0 in every page.")};
     QCommandLineOption refuseEveryPage{QStringLiteral("refuse-every-page"),
                                        QStringLiteral("Refuse every page of every upload, every time.")};
+    QCommandLineOption announcePages{QStringLiteral("announce-pages"),
+                                     QStringLiteral("Announce <n> pages in every tempo-map page header and send as "
+                                                    "many as asked for, the image's pages over again."),
+                                     QStringLiteral("n")};
+    QCommandLineOption endlessPage{QStringLiteral("endless-page"),
+                                   QStringLiteral("Send tempo-map page <k> without a last packet: packets numbered "
+                                                  "on until the numbers run out."),
+                                   QStringLiteral("k")};
     QCommandLineOption repeatAnswers{QStringLiteral("repeat-page-answers"),
                                      QStringLiteral("Send every answer to an uploaded page twice.")};
     QCommandLineOption reopen{QStringLiteral("reopen"),
@@ -110,7 +118,7 @@ struct Options
         for (const QCommandLineOption* option :
              {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
               &connectOnly, &malformed, &burst, &quitAfter, &latency, &damageDownload, &damagePage, &damageAlways,
-              &packetsAcross, &refuseEveryPage, &repeatAnswers, &reopen, &listPorts, &sampleFirmware, &sampleSize, &verbose, &version})
+              &packetsAcross, &refuseEveryPage, &announcePages, &endlessPage, &repeatAnswers, &reopen, &listPorts, &sampleFirmware, &sampleSize, &verbose, &version})
             parser.addOption(*option);
     }
 };
@@ -187,7 +195,9 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
                      .arg(parser.value(o.damageDownload));
         return Action::Error;
     }
-    if (!readNumber(parser, o.damagePage, options.downloadFaultPage, mError))
+    if (!readNumber(parser, o.damagePage, options.downloadFaultPage, mError)
+        || !readNumber(parser, o.announcePages, options.announcedPages, mError)
+        || !readNumber(parser, o.endlessPage, options.endlessPage, mError))
         return Action::Error;
     if (parser.isSet(o.tempoMap)) {
         QFile file(parser.value(o.tempoMap));

@@ -638,6 +638,8 @@ private slots:
                                 << "refuse 2 silent 3 refuse-completion never connect-only malformed burst quit 4 "
                                    "latency 50 "
                                    "firmware 1.01.03 hardware 1.00.00";
+        QTest::newRow("runaway download") << QStringList{"--announce-pages", "16384", "--endless-page", "1"} << serve
+                                          << "announce 16384 endless 1 firmware 1.01.03 hardware 1.00.00";
         QTest::newRow("list") << QStringList{"--list-ports"} << int(EmulatorCommandLine::Action::ListPorts) << "";
         QTest::newRow("help") << QStringList{"--help"} << int(EmulatorCommandLine::Action::Help) << "";
         QTest::newRow("bad version") << QStringList{"--firmware", "1.1.3"} << error << "--firmware";
@@ -686,6 +688,10 @@ private slots:
             seen << "quit" << QString::number(o.quitAfterSeconds);
         if (o.latencyMs)
             seen << "latency" << QString::number(o.latencyMs);
+        if (o.announcedPages)
+            seen << "announce" << QString::number(o.announcedPages);
+        if (o.endlessPage >= 0)
+            seen << "endless" << QString::number(o.endlessPage);
         seen << "firmware" << DeviceEmulatorOptions::versionText(o.firmware) << "hardware"
              << DeviceEmulatorOptions::versionText(o.hardware);
         QCOMPARE(seen.join(' '), check);

@@ -310,6 +310,29 @@ private slots:
         QCOMPARE(QvnProcess::lines(info.out).size(), 4); // no maps
     }
 
+    // A download that would not end is refused at once, saying why; nothing is written.
+    void runawayDownloads_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("16384 pages announced")
+            << QStringList{"--announce-pages", "16384"}
+            << "the device announces 16384 pages, more than the 64 a tempo-map image can fill";
+        QTest::newRow("a page without a last packet")
+            << QStringList{"--endless-page", "1"} << "page 2 of 5 has more packets than 1024 bytes need";
+    }
+    void runawayDownloads()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, reason);
+        QVERIFY(startEmulator(options + QStringList{"--tempomap", write("held.qvn", fivePageSet())}));
+        const QString out = mFiles.filePath("runaway.qvn");
+        const QvnRun run = qvn({"backup", "-o", out});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "The tempo maps read from the Quavrint Sync are damaged: " + reason + "\n");
+        QVERIFY(!QFile::exists(out));
+    }
+
     void syncSendsTheBackup_data()
     {
         QTest::addColumn<QStringList>("options");

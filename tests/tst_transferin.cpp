@@ -38,6 +38,30 @@ class TransferInTest : public QObject
     TransferInManager* mIn = nullptr;
 
     void feed(const Message& message) { mIn->decodeMessage(message.data(), int(message.size())); }
+    // Asks `device` for its tempo maps and hands every message of the one to
+    // the other until both are quiet. Returns the page headers it sent.
+    int exchange(DeviceEmulator& device)
+    {
+        const SysEx::ShortCommand request = SysEx::shortCommand(CMD_REQUEST_TEMPOMAP);
+        mIn->tempoMapsRequested();
+        std::vector<Message> toUtility = device.receive(request.data(), int(request.size()));
+        int headers = 0;
+        while (!toUtility.empty()) {
+            std::vector<Message> next;
+            for (const Message& message : toUtility) {
+                if (message[SysEx::kCodeOffset] == CMD_TEMPOMAP_PAGE_HEADER)
+                    ++headers;
+                feed(message);
+                for (const Message& answer : mBus->messages()) {
+                    const std::vector<Message> more = device.receive(answer.data(), int(answer.size()));
+                    next.insert(next.end(), more.begin(), more.end());
+                }
+                mBus->clear();
+            }
+            toUtility.swap(next);
+        }
+        return headers;
+    }
     void feedPage(const std::vector<Message>& page)
     {
         for (const Message& message : page)
@@ -312,6 +336,99 @@ private slots:
             QCOMPARE(mBus->messages(), (std::vector<Message>{next, next, complete}));
         }
         QCOMPARE(notTaken.count(), 0);
+    }
+
+    // A device whose download does not end: too many pages announced, or a
+    // page whose packets go on. It ends at once, refused and saying why,
+    // with nothing more taken, answered or logged of what follows.
+    void runawayDownloadsEndAtOnce_data()
+    {
+        QTest::addColumn<int>("announced");
+        QTest::addColumn<int>("endlessPage");
+        QTest::addColumn<bool>("packetsAcross");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("headers");
+        QTest::newRow("16384 pages announced")
+            << 16384 << -1 << false << "the device announces 16384 pages, more than the 64 a tempo-map image can fill"
+            << 1;
+        QTest::newRow("65 pages announced")
+            << 65 << -1 << false << "the device announces 65 pages, more than the 64 a tempo-map image can fill" << 1;
+        QTest::newRow("64 pages announced: an image that fills them") << 64 << -1 << false << QString() << 64;
+        QTest::newRow("a page without a last packet")
+            << 0 << 1 << false << "page 2 of 3 has more packets than 1024 bytes need" << 2;
+        QTest::newRow("a page without a last packet, numbered across the download")
+            << 0 << 1 << true << "page 2 of 3 has more packets than 1024 bytes need" << 2;
+        QTest::newRow("a first page without a last packet")
+            << 0 << 0 << false << "page 1 of 3 has more packets than 1024 bytes need" << 1;
+    }
+    void runawayDownloadsEndAtOnce()
+    {
+        QFETCH(int, announced);
+        QFETCH(int, endlessPage);
+        QFETCH(bool, packetsAcross);
+        QFETCH(QString, reason);
+        QFETCH(int, headers);
+        LogCapture log;
+        QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
+        QSignalSpy notTaken(mIn, &TransferInManager::sigTempoMapNotTaken);
+        DeviceEmulatorOptions options;
+        options.tempoMap = imageOf(2500);
+        options.announcedPages = announced;
+        options.endlessPage = endlessPage;
+        options.packetsAcrossDownload = packetsAcross;
+        DeviceEmulator device(options);
+        QCOMPARE(exchange(device), headers);
+        if (reason.isEmpty()) {
+            QCOMPARE(notTaken.count(), 0);
+            QCOMPARE(maps.count(), 1);
+            // The image's three pages over again.
+            int size = 0;
+            for (int p = 0; p < 64; ++p)
+                size += p % 3 == 2 ? 2500 - 2048 : 1024;
+            QCOMPARE(maps.at(0).at(0).value<TempoMapImage>()->size(), size);
+            return;
+        }
+        QCOMPARE(maps.count(), 0);
+        QCOMPARE(notTaken.count(), 1);
+        QCOMPARE(notTaken.at(0).at(0).toString(), reason);
+        QVERIFY(log.contains("<<TEMPOMAP DOWNLOAD NOT TAKEN: " + reason));
+        // The full pages before, and the page without end up to the packet
+        // numbered beyond what it needs.
+        QVERIFY(log.startingWith(" page packetID: ").size() <= 2 * TransferInManager::kMaxPacketsPerPage);
+    }
+
+    // A page beyond those the download's first header announced.
+    void aPageBeyondThoseAnnouncedEndsTheDownload_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a page after the last one it announces")
+            << 3 << 2 << "the device sent page 4 where 3 pages were announced";
+        QTest::newRow("more pages than the first header announced")
+            << 3 << 5 << "the device sent page 4 where 3 pages were announced";
+        QTest::newRow("fewer pages than the first header announced")
+            << 2 << 1 << "the device sent page 3 where 2 pages were announced";
+    }
+    void aPageBeyondThoseAnnouncedEndsTheDownload()
+    {
+        QFETCH(int, page);
+        QFETCH(int, lastPage);
+        QFETCH(QString, reason);
+        QSignalSpy maps(mIn, &TransferInManager::sigTempoMapReceived);
+        QSignalSpy notTaken(mIn, &TransferInManager::sigTempoMapNotTaken);
+        const auto pages = DeviceMessages::download(imageOf(3000));
+        feedPage(pages[0]);
+        feedPage(pages[1]);
+        mBus->clear();
+        const SysEx::PageHeaderMessage header =
+            SysEx::pageHeader(CMD_TEMPOMAP_PAGE_HEADER, std::uint16_t(page), std::uint16_t(lastPage), 0);
+        feed(Message(header.begin(), header.end()));
+        feedPage(std::vector<Message>(pages[1].begin() + 1, pages[1].end()));
+        QCOMPARE(notTaken.count(), 1);
+        QCOMPARE(notTaken.at(0).at(0).toString(), reason);
+        QCOMPARE(maps.count(), 0);
+        QVERIFY(mBus->messages().empty());
     }
 
     void missingPageIsNotTaken()

@@ -2,12 +2,14 @@
 
 #include "common/Log.h"
 #include "common/ThreadHandOver.h"
+#include "device/DeviceFacts.h"
 #include "midi/MIDIComms.h"
 #include "transfer/PageCrc.h"
 #include "transfer/SysExCodec.h"
 
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <chrono>
 
 TransferInManager::TransferInManager(QObject* parent)
@@ -114,6 +116,7 @@ void TransferInManager::startDownload()
     mState = DownloadState::AwaitingPage;
     mPages.clear();
     mRefusals.clear();
+    mAnnouncedLast = -1;
 }
 
 void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
@@ -155,8 +158,24 @@ void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
     // The first page starts the image again (the device may send the whole
     // download again after a refusal); every header starts its page afresh,
     // so a page sent again replaces itself.
-    if (mPageNumber == 0)
+    if (mPageNumber == 0) {
         mPages.clear();
+        mAnnouncedLast = -1;
+    }
+    if (int(header.lastPage) >= DeviceFacts::kMaxTempoMapPages) {
+        giveUp(tr("the device announces %1 pages, more than the %2 a tempo-map image can fill")
+                   .arg(int(header.lastPage) + 1)
+                   .arg(DeviceFacts::kMaxTempoMapPages));
+        return;
+    }
+    if (mAnnouncedLast < 0)
+        mAnnouncedLast = header.lastPage;
+    if (header.page > header.lastPage || int(header.page) > mAnnouncedLast) {
+        giveUp(tr("the device sent page %1 where %2 pages were announced")
+                   .arg(int(header.page) + 1)
+                   .arg(std::min(int(header.lastPage), mAnnouncedLast) + 1));
+        return;
+    }
     mState = DownloadState::InPage;
     mCurrentPage.reset(kPageSize);
     mPackets = 0;
@@ -200,6 +219,8 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
         return;
     }
     followRequests();
+    if (mState == DownloadState::GivenUp)
+        return; // what a runaway device sends on is neither taken nor logged
     QVN_LOG << " page packetID: " << packet;
     if (mState != DownloadState::InPage) {
         // After the last packet of its page, before any header, in a page
@@ -213,6 +234,18 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
     checkPacketNumber(packet);
     ++mPackets;
     mNextPacket = std::uint16_t(packet + 1);
+    // A page without end: numbered beyond what its 1024 bytes need, or more
+    // packets than a page with its repeats (a MIDI system handing a packet
+    // over twice) would bring.
+    const int numbered = (int(packet) - int(mFirstPacket)) & SysEx::LAST_PACKET_ID;
+    if (packet != SysEx::LAST_PACKET_ID
+        && (numbered >= kMaxPacketsPerPage - 1 || mPackets >= 2 * kMaxPacketsPerPage)) {
+        giveUp(tr("page %1 of %2 has more packets than %3 bytes need")
+                   .arg(mPageNumber + 1)
+                   .arg(mLastPageIndex + 1)
+                   .arg(kPageSize));
+        return;
+    }
     const SysEx::PayloadStatus status = SysEx::decodePayload(bytes, length, mCurrentPage);
     if (status != SysEx::PayloadStatus::WellFormed) {
         if (mDamage.isEmpty())
@@ -315,6 +348,7 @@ void TransferInManager::giveUp(const QString& reason)
 {
     QVN_LOG << "<<TEMPOMAP DOWNLOAD NOT TAKEN:" << reason;
     startDownload();
+    mCurrentPage.reset(kPageSize);
     mState = DownloadState::GivenUp;
     mAwaited.store(false);
     ThreadHandOver::handOver(reason.constData());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Singleton.h"
+#include "transfer/SysExCodec.h"
 #include "transfer/TransferBuffer.h"
 
 #include <QObject>
@@ -25,6 +26,10 @@ typedef QSharedPointer<const TransferBuffer> TempoMapImage;
 // page before ended. A damaged page is refused as a malformed packet is (the
 // negative acknowledgement), so that the device sends it again; a page
 // refused three times ends the download, which then reaches no one.
+//
+// The download is bounded: a header announcing more pages than an image can
+// fill, a page with more packets than its 1024 bytes need, or a page beyond
+// the pages announced ends it at once as damaged, saying why.
 class TransferInManager : public QObject, public Singleton<TransferInManager>
 {
     Q_OBJECT
@@ -41,6 +46,8 @@ public:
 
     static constexpr int kPageSize = 1024;
     static constexpr int kMaxPageRefusals = 3;
+    // Packets 1024 bytes need, the last one included.
+    static constexpr int kMaxPacketsPerPage = (kPageSize + SysEx::kBytesPerPacket - 1) / SysEx::kBytesPerPacket;
 
     explicit TransferInManager(QObject* parent = nullptr);
     ~TransferInManager() override;
@@ -93,6 +100,7 @@ private:
     // The page being received (InPage), from its header to its last packet.
     std::uint16_t mPageNumber = 0;
     std::uint16_t mLastPageIndex = 0;
+    int mAnnouncedLast = -1; // the last page the download's first header announced; -1 before it
     std::uint32_t mCurrentCrc = 0;
     TransferBuffer mCurrentPage;
     int mPackets = 0;

@@ -849,6 +849,18 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
         <source>page %1 of %2 never came intact</source>
         <translation>Seite %1 von %2 kam nie unbeschädigt an</translation>
     </message>
+    <message>
+        <source>the device announces %1 pages, more than the %2 a tempo-map image can fill</source>
+        <translation>das Gerät kündigt %1 Seiten an, mehr als die %2, die ein Tempo-Map-Abbild füllen kann</translation>
+    </message>
+    <message>
+        <source>the device sent page %1 where %2 pages were announced</source>
+        <translation>das Gerät sandte Seite %1, obwohl %2 Seiten angekündigt waren</translation>
+    </message>
+    <message>
+        <source>page %1 of %2 has more packets than %3 bytes need</source>
+        <translation>Seite %1 von %2 hat mehr Pakete, als %3 Bytes brauchen</translation>
+    </message>
 </context>
 <context>
     <name>TransferOutManager</name>

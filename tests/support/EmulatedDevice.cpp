@@ -93,6 +93,10 @@ QStringList EmulatedDevice::commandLine() const
         args << "--packets-across";
     if (mOptions.refuseEveryPage)
         args << "--refuse-every-page";
+    if (mOptions.announcedPages > 0)
+        args << "--announce-pages" << QString::number(mOptions.announcedPages);
+    if (mOptions.endlessPage >= 0)
+        args << "--endless-page" << QString::number(mOptions.endlessPage);
     if (mOptions.repeatPageAnswers)
         args << "--repeat-page-answers";
     return args;
