@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(qvnLog, "qvn")
 
@@ -15,7 +15,44 @@ namespace Log {
 
 namespace {
 QtMessageHandler sPrevious = nullptr;
-std::atomic<std::FILE*> sFile{nullptr};
+
+// The log file, written by every thread that logs, one line at a time.
+struct FileLog
+{
+    std::mutex lock;
+    std::FILE* file = nullptr;
+    QByteArray path;
+    qint64 size = 0;
+    qint64 limit = kMaxFileBytes;
+
+    std::FILE* open(const QByteArray& name)
+    {
+        std::FILE* opened = std::fopen(name.constData(), "w");
+        // A line at a time, so that the file holds everything up to a crash.
+        if (opened)
+            std::setvbuf(opened, nullptr, _IOLBF, 1 << 14);
+        return opened;
+    }
+    void write(const QByteArray& line)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!file)
+            return;
+        if (size > 0 && size + line.size() > limit) {
+            std::fclose(file);
+            const QByteArray previous = path + ".1";
+            std::remove(previous.constData());
+            std::rename(path.constData(), previous.constData());
+            size = 0;
+            file = open(path);
+            if (!file)
+                return;
+        }
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), file);
+        size += line.size();
+    }
+};
+FileLog sFileLog;
 
 bool isOwnLine(QtMsgType type, const QMessageLogContext& context)
 {
@@ -42,11 +79,11 @@ void plainLines(QtMsgType type, const QMessageLogContext& context, const QString
 void fileLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (isOwnLine(type, context) || type == QtDebugMsg || type == QtInfoMsg) {
-        writeLine(sFile.load(), message);
+        sFileLog.write(message.toLocal8Bit() + '\n');
         return;
     }
     const char* level = type == QtWarningMsg ? "warning: " : type == QtCriticalMsg ? "critical: " : "fatal: ";
-    writeLine(sFile.load(), QLatin1String(level) + message);
+    sFileLog.write((QLatin1String(level) + message).toLocal8Bit() + '\n');
     if (sPrevious)
         sPrevious(type, context, message);
 }
@@ -80,7 +117,7 @@ QString defaultFilePath(const QString& name)
     return QDir(folder).filePath(name + QStringLiteral(".log"));
 }
 
-bool installFileLog(const QString& path)
+bool installFileLog(const QString& path, qint64 limit)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -89,13 +126,18 @@ bool installFileLog(const QString& path)
         QFile::remove(previous);
         QFile::rename(path, previous);
     }
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
-    if (!file)
-        return false;
-    // A line at a time, so that the file holds everything up to a crash.
-    std::setvbuf(file, nullptr, _IOLBF, 1 << 14);
-    // A file set before stays open: another thread may be writing to it.
-    sFile = file;
+    {
+        std::lock_guard<std::mutex> guard(sFileLog.lock);
+        std::FILE* file = sFileLog.open(QFile::encodeName(path));
+        if (!file)
+            return false;
+        if (sFileLog.file)
+            std::fclose(sFileLog.file);
+        sFileLog.file = file;
+        sFileLog.path = QFile::encodeName(path);
+        sFileLog.size = 0;
+        sFileLog.limit = limit;
+    }
     install(&fileLines);
     return true;
 }

@@ -21,11 +21,16 @@ void installPlainLines();
 // ${XDG_STATE_HOME:-~/.local/state}/quavrint-sync/ (elsewhere than Linux, in
 // the application's local data folder).
 QString defaultFilePath(const QString& name);
+// The most a log file holds before it is moved aside.
+constexpr qint64 kMaxFileBytes = 16 << 20;
+
 // Sends the debug log into the file at `path` instead: the previous run's
 // file is kept beside it as `path`.1, the folder is made when missing. Qt's
 // warnings and errors go into the file as well and still reach stderr.
+// Bounded: a line that would take the file beyond `limit` bytes (16 MiB)
+// first moves it to `path`.1 (the one before goes) and starts a new one.
 // False, with nothing changed, when the file cannot be written.
-bool installFileLog(const QString& path);
+bool installFileLog(const QString& path, qint64 limit = kMaxFileBytes);
 
 // "%.2x " for every byte, all on one line.
 QString hexLine(const unsigned char* bytes, int count);

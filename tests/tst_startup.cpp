@@ -190,6 +190,25 @@ private slots:
         QVERIFY(!Log::installFileLog(dir.filePath("state/quavrint-sync/quavrint-sync.log/inside.log")));
     }
 
+    // A run that logs without end keeps two files of at most the limit: the
+    // newest lines, and those just before.
+    void logFileIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quavrint-sync.log");
+        const QtMessageHandler before = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(before);
+        QVERIFY(Log::installFileLog(path, 100));
+        for (int i = 10; i < 40; ++i)
+            QVN_LOG << "line" << i << "of a flood"; // 19 bytes each
+        qInstallMessageHandler(before);
+
+        QCOMPARE(readAll(path + ".1"), QStringLiteral("line 30 of a flood\nline 31 of a flood\nline 32 of a flood\n"
+                                                      "line 33 of a flood\nline 34 of a flood\n"));
+        QCOMPARE(readAll(path), QStringLiteral("line 35 of a flood\nline 36 of a flood\nline 37 of a flood\n"
+                                               "line 38 of a flood\nline 39 of a flood\n"));
+    }
+
     // No display is needed to ask for help or the version.
     void programsAnswerWithoutDisplay_data()
     {
