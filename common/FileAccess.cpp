@@ -396,6 +396,17 @@ bool replaceWhole(const QString& path, const QByteArray& bytes, QString* reason,
         written = false;
         error = errno;
     }
+    if (written) {
+        // The rename lives in the folder: until the folder is synced, a power
+        // cut can bring the old file back. Best effort, as for the file: the
+        // new file is in place either way.
+        const int folder = ::open(parts.folder.isEmpty() ? "." : parts.folder.constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
     if (!written) {
         ::unlink(temporary.constData());
         setReason(reason, systemReason(error));

@@ -3,6 +3,9 @@
 #include "common/FileAccess.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +74,70 @@ private slots:
         const QStringList arguments = FileAccess::commandLine(2, argv);
         QCOMPARE(arguments.size(), 2);
         QCOMPARE(FileAccess::encodeName(arguments[1]), QByteArray(name));
+    }
+
+    // Run on its own by replacedFileSurvivesAPowerCut, under strace: replaces
+    // the file named by QVN_REPLACE_PATH.
+    void replaceNamedFile()
+    {
+        const QString path = qEnvironmentVariable("QVN_REPLACE_PATH");
+        if (path.isEmpty())
+            QSKIP("run by replacedFileSurvivesAPowerCut");
+        QString reason;
+        QVERIFY2(FileAccess::replaceWhole(path, "new", &reason), qPrintable(reason));
+    }
+
+    // The old file is renamed over, then the folder that holds the rename is
+    // synced: a power cut cannot bring the old file back.
+    void replacedFileSurvivesAPowerCut()
+    {
+        const QString strace = QStandardPaths::findExecutable("strace");
+        if (strace.isEmpty())
+            QSKIP("no strace(1) to watch the system calls");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("backup.qvn");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QString trace = dir.filePath("trace.txt");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QVN_REPLACE_PATH", path);
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0"); // the leak check cannot run under ptrace
+        child.setProcessEnvironment(environment);
+        child.start(strace, {"-f", "-qq", "-o", trace, "-e", "trace=openat,fsync,rename,close",
+                             QCoreApplication::applicationFilePath(), "replaceNamedFile"});
+        QVERIFY(child.waitForFinished(60000));
+        if (child.exitCode() != 0 && child.readAllStandardError().contains("ptrace"))
+            QSKIP("strace cannot trace here");
+        QCOMPARE(child.exitCode(), 0);
+        QFile watched(path);
+        QVERIFY(watched.open(QIODevice::ReadOnly));
+        QCOMPARE(watched.readAll(), QByteArray("new"));
+
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString calls = QString::fromUtf8(file.readAll());
+        // After the rename: the folder opened, and that descriptor synced.
+        const QStringList lines = calls.split('\n');
+        int line = 0;
+        const auto find = [&](const QRegularExpression& pattern) {
+            for (; line < lines.size(); ++line) {
+                const QRegularExpressionMatch match = pattern.match(lines[line]);
+                if (match.hasMatch()) {
+                    ++line;
+                    return match;
+                }
+            }
+            return QRegularExpressionMatch();
+        };
+        const QString quoted = "\"" + QRegularExpression::escape(path) + "\"";
+        QVERIFY2(find(QRegularExpression("rename\\(.*, " + quoted + "\\) = 0$")).hasMatch(), qPrintable(calls));
+        const QRegularExpressionMatch opened = find(QRegularExpression(
+            "openat\\(AT_FDCWD, \"" + QRegularExpression::escape(dir.path()) + "/?\", O_RDONLY.*O_DIRECTORY.*\\) = (\\d+)$"));
+        QVERIFY2(opened.hasMatch(), qPrintable(calls));
+        QVERIFY2(find(QRegularExpression("fsync\\(" + opened.captured(1) + "\\) += 0$")).hasMatch(), qPrintable(calls));
     }
 };
 
