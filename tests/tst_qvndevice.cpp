@@ -586,6 +586,31 @@ private slots:
         QVERIFY(!QFile::exists(mFiles.filePath("b.qvn")));
     }
 
+    // A device that stops during a command: clear waits its time-out in
+    // all (not once for the maps before and again for those after); a
+    // device that goes away during a backup is told as gone.
+    void clearWaitsItsTimeOutInAll()
+    {
+        QVERIFY(startEmulator({"--silent-after-page", "0", "--tempomap", write("held.qvn", fivePageSet())}));
+        QElapsedTimer clock;
+        clock.start();
+        const QvnRun run = qvn({"clear", "--yes", "--timeout", "3"});
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("The Quavrint Sync did not send its tempo maps within 3 seconds\n"));
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    }
+    void aDeviceGoneDuringABackup()
+    {
+        QVERIFY(startEmulator({"--silent-after-page", "0", "--quit-after", "2", "--tempomap",
+                               write("held.qvn", fivePageSet())}));
+        const QString out = mFiles.filePath("gone.qvn");
+        const QvnRun run = qvn({"backup", "-o", out, "--timeout", "8"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("The Quavrint Sync was disconnected before it sent its tempo maps\n"));
+        QVERIFY(!QFile::exists(out));
+    }
+
     // On a terminal the transfer shows a bar on stderr that ends at 100 %
     // on its own line, before the outcome.
     void progressBarOnATerminal()

@@ -111,7 +111,7 @@ bool SessionDriver::requestTempoMaps()
 {
     mTempoMaps.reset();
     mTempoMapsDamage = QString();
-    mDeadline = QDeadlineTimer(mTimeoutMs);
+    // Within what is left of the command's time: it waits its time-out in all.
     mSession.requestTempoMaps();
     return waitForTempoMaps();
 }

@@ -34,7 +34,8 @@ public:
     // handshake; false when they did not come or came damaged, with a
     // message unless `quiet`.
     bool waitForTempoMaps(bool quiet = false);
-    // Asks for the tempo maps again (they replace those received) and waits.
+    // Asks for the tempo maps again (they replace those received) and waits,
+    // until the command's deadline.
     bool requestTempoMaps();
     // Runs a paged upload that `start` begins, until it has ended; true when
     // the device completed it. The outcome's text goes to stderr.
