@@ -4,6 +4,19 @@
 
 #include <QFileInfo>
 
+StoredName StoredName::of(const QString& name)
+{
+    TempoSlot slot;
+    slot.name = TempoMapStore::nameField(name);
+    StoredName stored;
+    stored.text = slot.nameText();
+    stored.cut = name.toLatin1().size() > TempoMapStore::kNameSize;
+    // What the field keeps of the name, read back, against what was given.
+    const QByteArray kept = name.toLatin1().left(TempoMapStore::kNameSize);
+    stored.replaced = QString::fromLatin1(kept) != name.left(kept.size());
+    return stored;
+}
+
 QByteArray TempoSlot::emptyName()
 {
     return TempoMapStore::nameField(QStringLiteral("empty"));

@@ -11,6 +11,18 @@
 class TempoMapStore;
 struct TempoSlotRecord;
 
+// What the device keeps of a name given to a slot: its 16-byte Latin-1
+// field read back, and whether the name was cut to fit or had characters
+// outside Latin-1, which the field holds as '?'.
+struct StoredName
+{
+    QString text;
+    bool cut = false;
+    bool replaced = false;
+
+    static StoredName of(const QString& name);
+};
+
 // One of the device's slots as the utility holds it.
 struct TempoSlot
 {

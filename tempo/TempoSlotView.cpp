@@ -45,6 +45,8 @@ void TempoSlotView::popupMenu(TempoSlotWidget* row, const QPoint& globalPos)
                 target->exportMidiFile(click);
         });
     }
+    // The row's own action, so that the menu says its key.
+    menu->addAction(row->renameAction());
     menu->popup(globalPos);
 }
 

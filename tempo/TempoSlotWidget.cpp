@@ -14,7 +14,11 @@
 #include "tempo/TempoSlotView.h"
 #include "transfer/TransferOutManager.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -69,10 +73,24 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
                            static_cast<QWidget*>(ui.mLoopBtn)})
         small->setAttribute(Qt::WA_MacSmallSize);
     ui.mCountInSpinner->setAttribute(Qt::WA_MacNormalSize);
+    mRenameAction = new QAction(tr("Rename…"), this);
+    mRenameAction->setObjectName(QStringLiteral("renameAction"));
+    mRenameAction->setShortcut(Qt::Key_F2);
+    mRenameAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(mRenameAction, &QAction::triggered, this, &TempoSlotWidget::startRename);
+    addAction(mRenameAction);
     setSlotSet(new TempoSlotSet(this));
 }
 
-TempoSlotWidget::~TempoSlotWidget() = default;
+TempoSlotWidget::~TempoSlotWidget()
+{
+    // The field's focus goes with it, which must not finish a rename here.
+    if (mRenameBox) {
+        mNameEdit->removeEventFilter(this);
+        disconnect(mNameEdit, nullptr, this, nullptr);
+        delete mRenameBox;
+    }
+}
 
 int TempoSlotWidget::tempoMapCapacity()
 {
@@ -123,7 +141,84 @@ bool TempoSlotWidget::isLoop() const
 
 QString TempoSlotWidget::slotName() const
 {
-    return mSet->slot(mSlotID).title();
+    return mSet->slot(mSlotID).nameText();
+}
+
+QString TempoSlotWidget::storedNameText(const QString& name)
+{
+    const StoredName stored = StoredName::of(name);
+    QStringList lines{tr("Stored as: %1").arg(stored.text)};
+    if (stored.cut)
+        lines << tr("Cut to the first %1 characters.").arg(TempoMapStore::kNameSize);
+    if (stored.replaced)
+        lines << tr("Characters outside Latin-1 are stored as ?.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool TempoSlotWidget::isRenaming() const
+{
+    return mRenameBox && mRenameBox->isVisible();
+}
+
+void TempoSlotWidget::startRename()
+{
+    // An empty slot is named "empty" whatever it is given.
+    if (tempoMap().isEmpty() || isRenaming())
+        return;
+    // Under the bar, over whatever lies below it: a row has no room of its own.
+    QWidget* host = window();
+    if (!mRenameBox || mRenameBox->parentWidget() != host) {
+        if (mRenameBox) {
+            disconnect(mNameEdit, nullptr, this, nullptr);
+            delete mRenameBox;
+        }
+        auto* box = new QFrame(host);
+        box->setObjectName(QStringLiteral("renameBox"));
+        box->setFrameShape(QFrame::StyledPanel);
+        box->setAutoFillBackground(true);
+        mRenameBox = box;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(4, 4, 4, 4);
+        mNameEdit = new QLineEdit(box);
+        mNameEdit->setObjectName(QStringLiteral("nameEdit"));
+        mNameEdit->setAccessibleName(tr("Slot name"));
+        mNameEdit->installEventFilter(this);
+        mStoredName = new QLabel(box);
+        mStoredName->setObjectName(QStringLiteral("storedName"));
+        layout->addWidget(mNameEdit);
+        layout->addWidget(mStoredName);
+        connect(mNameEdit, &QLineEdit::textChanged, this, &TempoSlotWidget::showStoredName);
+        connect(mNameEdit, &QLineEdit::editingFinished, this, [this] { finishRename(true); });
+    }
+    mNameEdit->setText(slotName());
+    mNameEdit->selectAll();
+    showStoredName();
+    const QPoint at = ui.slotNameLabel->mapTo(host, QPoint(0, 0));
+    mRenameBox->move(at);
+    mRenameBox->resize(qMax(ui.slotNameLabel->width(), mRenameBox->sizeHint().width()),
+                       mRenameBox->sizeHint().height());
+    mRenameBox->raise();
+    mRenameBox->show();
+    mNameEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TempoSlotWidget::showStoredName()
+{
+    mStoredName->setText(storedNameText(mNameEdit->text()));
+    mRenameBox->adjustSize();
+}
+
+void TempoSlotWidget::finishRename(bool accepted)
+{
+    // Hiding the field takes its focus, which finishes it once more.
+    if (!isRenaming())
+        return;
+    const QString name = mNameEdit->text();
+    mRenameBox->hide();
+    ui.mLoadButton->setFocus(Qt::OtherFocusReason);
+    // A blank name keeps the one the slot has.
+    if (accepted && !name.trimmed().isEmpty())
+        mSet->setName(mSlotID, name);
 }
 
 const TempoMap& TempoSlotWidget::tempoMap() const
@@ -211,6 +306,7 @@ void TempoSlotWidget::showSlot()
     const TempoSlot& slot = mSet->slot(mSlotID);
     if (slot.isEmpty())
         mMarked = false;
+    mRenameAction->setEnabled(!slot.isEmpty());
     // Setting what they show already changes nothing in the set.
     ui.mCountInSpinner->setValue(slot.countIn);
     ui.mLoopBtn->setChecked(slot.loop);
@@ -221,7 +317,7 @@ void TempoSlotWidget::showSlot()
 void TempoSlotWidget::drawBar()
 {
     const TempoSlot& slot = mSet->slot(mSlotID);
-    const QString name = slot.title();
+    const QString name = slot.nameText();
 
     const QSize size = ui.slotNameLabel->size();
     const qreal ratio = devicePixelRatioF();
@@ -284,6 +380,11 @@ void TempoSlotWidget::contextMenuEvent(QContextMenuEvent* event)
 
 bool TempoSlotWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (mNameEdit && watched == static_cast<QObject*>(mNameEdit) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        finishRename(false);
+        return true;
+    }
     if (watched == ui.slotNameLabel && event->type() == QEvent::MouseButtonDblClick) {
         TempoSlotView::showFor(this);
         return true;

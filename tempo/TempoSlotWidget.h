@@ -12,10 +12,12 @@
 
 #include <optional>
 
+class QAction;
 class QContextMenuEvent;
-class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
+class QLabel;
+class QLineEdit;
 
 // One row of the tempo-map page, a view of one slot of a TempoSlotSet: its
 // name over a bar of the memory its map takes, its count-in and loop flag.
@@ -43,10 +45,19 @@ public:
     int countIn() const;
     bool isLoop() const;
 
-    // The slot's name where there is room (TempoSlot::title: a MIDI file's
-    // base name whole, of which an image takes the first 16 bytes); the bar
-    // shows it elided to fit (shownName).
+    // The slot's name as the device stores it (TempoSlot::nameText); the
+    // bar shows it elided to fit (shownName).
     QString slotName() const;
+
+    // Renaming a filled slot (F2 on the row, or its menu): a field under the
+    // bar shows what the device will store as the name is typed; Enter or
+    // leaving the field renames the slot, Escape keeps the name.
+    void startRename();
+    bool isRenaming() const;
+    // What the rename field says the device stores of `name`.
+    static QString storedNameText(const QString& name);
+    // "Rename…", F2; enabled while the slot holds a map.
+    QAction* renameAction() const { return mRenameAction; }
     QString shownName() const { return mShownName; }
     // The slot's map, as the set holds it.
     const TempoMap& tempoMap() const;
@@ -123,8 +134,16 @@ private:
     // (TempoSlotSource); anything else refused with a message.
     void loadFile(const QString& path);
 
+    void finishRename(bool accepted);
+    void showStoredName();
+
     Ui::TempoSlotWidgetClass ui;
     QLabel* mWarningMark;
+    QAction* mRenameAction = nullptr;
+    // Under the bar in the row's window, which may outlive the row or go first.
+    QPointer<QWidget> mRenameBox;
+    QLineEdit* mNameEdit = nullptr; // in mRenameBox, only while that is there
+    QLabel* mStoredName = nullptr;
     QPointer<TempoSlotSet> mSet;
     int mSlotID = 0;
     TempoEvents mMetaEvents;

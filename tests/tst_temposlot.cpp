@@ -14,6 +14,9 @@
 #include <QDragEnterEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +88,19 @@ class TempoSlotTest : public QObject
     {
         return FirmwareFiles::write(mDir.path(), name, bytes);
     }
+    // Typed key by key; QTest's key clicks know ASCII only, so the others
+    // come as key events carrying their text, as a keyboard layout sends them.
+    static void type(QWidget* target, const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(target, QString(c));
+                continue;
+            }
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
     void load(const QString& path)
     {
         mDialogs->answerFile(path);
@@ -144,6 +160,105 @@ private slots:
         QCOMPARE(mRow->isLoop(), looping);
     }
 
+    // What the rename field says the device stores, as the name is typed.
+    void renamePreview_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("ASCII, short") << "Opener" << "Opener" << "Stored as: Opener";
+        QTest::newRow("ASCII, long") << "be_sharp_bw_redfarn" << "be_sharp_bw_redf"
+                                     << "Stored as: be_sharp_bw_redf\nCut to the first 16 characters.";
+        QTest::newRow("Latin-1 accents kept") << QStringLiteral("Caf\u00E9 Gr\u00F6\u00DFe")
+                                              << QStringLiteral("Caf\u00E9 Gr\u00F6\u00DFe")
+                                              << QStringLiteral("Stored as: Caf\u00E9 Gr\u00F6\u00DFe");
+        QTest::newRow("outside Latin-1 replaced")
+            << QStringLiteral("\u00DCn\u00EFc\u00F8d\u00E9 Stra\u00DFe \u66F2")
+            << QStringLiteral("\u00DCn\u00EFc\u00F8d\u00E9 Stra\u00DFe ?")
+            << QStringLiteral("Stored as: \u00DCn\u00EFc\u00F8d\u00E9 Stra\u00DFe ?\n"
+                              "Characters outside Latin-1 are stored as ?.");
+        QTest::newRow("replaced and cut")
+            << QStringLiteral("\u66F2 be_sharp_bw_redfarn") << QStringLiteral("? be_sharp_bw_re")
+            << QStringLiteral("Stored as: ? be_sharp_bw_re\nCut to the first 16 characters.\n"
+                              "Characters outside Latin-1 are stored as ?.");
+    }
+    void renamePreview()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, preview);
+        load(write("song.mid", TempoFiles::midiOfItems(2)));
+        mRow->startRename();
+        QVERIFY(mRow->isRenaming());
+        auto* edit = mRow->findChild<QLineEdit*>("nameEdit");
+        auto* shown = mRow->findChild<QLabel*>("storedName");
+        QCOMPARE(edit->text(), QStringLiteral("song"));
+        QCOMPARE(shown->text(), QStringLiteral("Stored as: song"));
+        edit->clear();
+        // Said as each character comes, not only at the end.
+        type(edit, typed.left(1));
+        QCOMPARE(shown->text(), TempoSlotWidget::storedNameText(typed.left(1)));
+        type(edit, typed.mid(1));
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(shown->text(), preview);
+        QCOMPARE(StoredName::of(typed).text, stored);
+        // The row is not renamed before Enter.
+        QCOMPARE(mRow->slotName(), QStringLiteral("song"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!mRow->isRenaming());
+        QCOMPARE(mRow->slotName(), stored);
+        QCOMPARE(mRow->slotSet()->slot(mRow->slotID()).name, TempoMapStore::nameField(typed));
+    }
+
+    // F2 on the focused row opens the field; Enter renames through the set,
+    // Escape keeps the name; an empty row has nothing to rename.
+    void renameWithTheKeyboard()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(mRow));
+        mRow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mRow));
+        QTest::keyClick(spinner(), Qt::Key_F2);
+        QVERIFY(!mRow->isRenaming());
+        QVERIFY(!mRow->renameAction()->isEnabled());
+
+        load(write("song.mid", TempoFiles::midiOfItems(2)));
+        mRow->slotSet()->markKept();
+        QSignalSpy changed(mRow->slotSet(), &TempoSlotSet::slotChanged);
+        spinner()->setFocus();
+        QTest::keyClick(spinner(), Qt::Key_F2);
+        QVERIFY(mRow->isRenaming());
+        QWidget* edit = QApplication::focusWidget();
+        QCOMPARE(edit, mRow->findChild<QLineEdit*>("nameEdit"));
+        QTest::keyClicks(edit, "Ballad");
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!mRow->isRenaming());
+        QCOMPARE(mRow->slotName(), QStringLiteral("song"));
+        QVERIFY(changed.isEmpty());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        edit = QApplication::focusWidget();
+        type(edit, QStringLiteral("Ballade f\u00FCr Z"));
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QVERIFY(!mRow->isRenaming());
+        QCOMPARE(mRow->slotName(), QStringLiteral("Ballade f\u00FCr Z"));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(mRow->slotSet()->isUnsaved(mRow->slotID()));
+        QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(2));
+        QVERIFY(mRow->renameAction()->isEnabled());
+        QCOMPARE(mRow->renameAction()->shortcut(), QKeySequence(Qt::Key_F2));
+
+        // The row's menu offers the same.
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), mRow->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(mRow, &menuEvent);
+        auto* menu = mRow->findChild<QMenu*>("slotMenu");
+        QVERIFY(menu);
+        QVERIFY(menu->actions().contains(mRow->renameAction()));
+        QCOMPARE(mRow->renameAction()->text(), QStringLiteral("Rename…"));
+        menu->close();
+        mRow->renameAction()->trigger();
+        QVERIFY(mRow->isRenaming());
+    }
+
     void freshRowIsEmpty()
     {
         QCOMPARE(mRow->slotName(), QStringLiteral("empty"));
@@ -176,7 +291,7 @@ private slots:
         QTest::newRow("plain") << "Intro.mid" << "Intro";
         QTest::newRow("two dots: up to the first") << "song.take2.mid" << "song";
         QTest::newRow("outside Latin-1") << QStringLiteral("Lied-\u00FF-\u65E5\u672C.mid")
-                                         << QStringLiteral("Lied-\u00FF-\u65E5\u672C");
+                                         << QStringLiteral("Lied-\u00FF-??");
         QTest::newRow("no suffix") << "groove" << "groove";
     }
     void loadsMidiFiles()
@@ -204,18 +319,19 @@ private slots:
         QVERIFY(mRow->isLoop());
     }
 
-    // The bar shows a long name shortened in the middle; the slot keeps it
-    // whole, and an image takes its first 16 bytes, not the shortened text.
-    void longNameIsShownShortAndKeptWhole()
+    // A long file name gives the slot the first 16 bytes the device keeps;
+    // the bar shows that name shortened in the middle where it lacks room.
+    void longNameIsStoredAndShownShort()
     {
-        const QString base = QStringLiteral("A very long name of a song that goes on and on and on - final mix");
+        const QString base = QStringLiteral("WWWWWWWWWWWWWWWMix of a song that goes on and on - final mix");
         load(write(base + ".live.mid", TempoFiles::midiOfItems(1)));
-        QCOMPARE(mRow->slotName(), base);
-        QCOMPARE(TempoMapStore::nameField(mRow->slotName()), QByteArray("A very long name"));
+        QCOMPARE(mRow->slotName(), QStringLiteral("WWWWWWWWWWWWWWWM"));
+        QCOMPARE(TempoMapStore::nameField(mRow->slotName()), QByteArray("WWWWWWWWWWWWWWWM"));
+        mRow->setDeviceState(TempoSlotWidget::DeviceState::NotOnDevice);
         const QString shown = mRow->shownName();
         QVERIFY(shown.contains(QChar(0x2026)));
-        QVERIFY(shown.startsWith("A very"));
-        QVERIFY(shown.endsWith("mix"));
+        QVERIFY(shown.startsWith("WW"));
+        QVERIFY(shown.endsWith("WM"));
         // Whole between the bar's insets, in this machine's font.
         QVERIFY(QFontMetrics(QApplication::font()).horizontalAdvance(shown) <= bar()->width() - 6);
     }
@@ -388,8 +504,9 @@ private slots:
         ::unlink(name.constData());
         QVERIFY(mDialogs->texts().isEmpty());
         QCOMPARE(mRow->tempoMap(), TempoFiles::fullItems(2));
-        QCOMPARE(mRow->slotName(), FileAccess::decodeName("caf\xe9 s\xffong"));
-        QCOMPARE(TempoMapStore::nameField(mRow->slotName()), QByteArray("caf? s?ong\0\0\0\0\0\0", 16));
+        QCOMPARE(mRow->slotName(), QStringLiteral("caf? s?ong"));
+        QCOMPARE(TempoMapStore::nameField(FileAccess::decodeName("caf\xe9 s\xffong")),
+                 QByteArray("caf? s?ong\0\0\0\0\0\0", 16));
     }
 
     void dragsThatAreNoFiles()

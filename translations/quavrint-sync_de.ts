@@ -639,6 +639,26 @@ Soll die Datei ersetzt werden?</translation>
         <source>The MIDI file could not be written</source>
         <translation>Die MIDI-Datei konnte nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Umbenennen…</translation>
+    </message>
+    <message>
+        <source>Stored as: %1</source>
+        <translation>Gespeichert als: %1</translation>
+    </message>
+    <message>
+        <source>Cut to the first %1 characters.</source>
+        <translation>Auf die ersten %1 Zeichen gekürzt.</translation>
+    </message>
+    <message>
+        <source>Characters outside Latin-1 are stored as ?.</source>
+        <translation>Zeichen außerhalb von Latin-1 werden als ? gespeichert.</translation>
+    </message>
+    <message>
+        <source>Slot name</source>
+        <translation>Name des Slots</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotWidgetClass</name>
