@@ -74,6 +74,17 @@ QString TempoMapDuration::clock(double seconds)
     return QString::asprintf("%lld:%02lld.%lld", tenths / 600, tenths % 600 / 10, tenths % 10);
 }
 
+QString TempoMapDuration::clock(double seconds, const QLocale& locale)
+{
+    // A clock's minutes are not grouped, in any language.
+    QLocale digits = locale;
+    digits.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const qint64 tenths = std::llround(seconds * 10);
+    const QString wholeSeconds = digits.toString(tenths % 600 / 10).rightJustified(2, digits.zeroDigit().at(0));
+    return QStringLiteral("%1:%2%3%4")
+        .arg(digits.toString(tenths / 600), wholeSeconds, digits.decimalPoint(), digits.toString(tenths % 10));
+}
+
 qint64 TempoMapDuration::milliseconds(double seconds)
 {
     return std::llround(seconds * 1000);

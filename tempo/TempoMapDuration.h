@@ -2,6 +2,7 @@
 
 #include "common/TempoMapItem.h"
 
+#include <QLocale>
 #include <QString>
 #include <QVector>
 
@@ -37,6 +38,9 @@ public:
     // "m:ss.s", rounded to the tenth, the minutes as many as it takes:
     // 75.25 s is "1:15.3", an hour "60:00.0".
     static QString clock(double seconds);
+    // The same on screen, in `locale`'s digits and decimal separator
+    // ("1:15,3" in German); files and qvn keep clock().
+    static QString clock(double seconds, const QLocale& locale);
     // Rounded to the nearest millisecond.
     static qint64 milliseconds(double seconds);
 

@@ -5,6 +5,7 @@
 #include "tempo/TempoSlotSummary.h"
 
 #include <QHelpEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -158,7 +159,7 @@ void TempoPlot::paintEvent(QPaintEvent*)
         painter.setPen(grid);
         painter.drawLine(area.left(), y, area.right(), y);
         painter.setPen(text);
-        const QString label = QString::number(bpm, 'f', mScale.tempoStep < 1 ? 1 : 0);
+        const QString label = QLocale().toString(bpm, 'f', mScale.tempoStep < 1 ? 1 : 0);
         painter.drawText(QRect(0, y - metrics.height() / 2, area.left() - metrics.averageCharWidth(), metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
@@ -166,7 +167,7 @@ void TempoPlot::paintEvent(QPaintEvent*)
                      Qt::AlignLeft | Qt::AlignVCenter, tr("BPM"));
 
     // Bar numbers: the bar that starts at each step.
-    const int labelWidth = metrics.horizontalAdvance(QString::number(mStart.last() + 1)) + kLabelGap * metrics.averageCharWidth();
+    const int labelWidth = metrics.horizontalAdvance(QLocale().toString(mStart.last() + 1)) + kLabelGap * metrics.averageCharWidth();
     const qint64 step = barStep(mScale.bars, std::max(1, area.width() / std::max(1, labelWidth)));
     for (qint64 bar = 0; bar <= qint64(mScale.bars); bar += step) {
         const int x = int(std::lround(xOfBar(double(bar))));
@@ -175,7 +176,7 @@ void TempoPlot::paintEvent(QPaintEvent*)
         painter.setPen(text);
         painter.drawLine(x, area.bottom(), x, area.bottom() + 3);
         painter.drawText(QRect(x - labelWidth / 2, area.bottom() + 4, labelWidth, metrics.height()), Qt::AlignCenter,
-                         QString::number(bar + 1));
+                         QLocale().toString(bar + 1));
     }
     painter.drawText(QRect(area.left(), area.bottom() + 4 + metrics.height(), area.width(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignVCenter, tr("Bar"));
@@ -251,7 +252,7 @@ bool TempoPlot::event(QEvent* event)
         }
         const TempoMapItem item = mMap[run];
         const QString tip = tr("Run %1: bars %2, %3, %4 BPM, %5")
-                                .arg(QString::number(run + 1),
+                                .arg(QLocale().toString(run + 1),
                                      TempoRunModel::barsText(mStart[run] + 1, TempoMapItems::repeats(item)),
                                      TempoRunModel::timeSignatureText(item), TempoRunModel::tempoText(item),
                                      TempoSlotSummary::time(TempoMapDuration::runSeconds(item)));

@@ -31,8 +31,8 @@ QString TempoRunModel::barsText(qint64 first, int repeats)
     if (repeats == 0)
         return tr("none (less than a bar)");
     if (repeats == 1)
-        return QString::number(first);
-    return tr("%1–%2").arg(first).arg(first + repeats - 1);
+        return QLocale().toString(first);
+    return tr("%L1–%L2").arg(first).arg(first + repeats - 1);
 }
 
 QString TempoRunModel::timeSignatureText(TempoMapItem item)
@@ -42,8 +42,8 @@ QString TempoRunModel::timeSignatureText(TempoMapItem item)
 
 QString TempoRunModel::tempoText(TempoMapItem item)
 {
-    const unsigned tempo = TempoMapItems::tempo(item);
-    return QString::asprintf("%u.%02u", tempo / 100, tempo % 100);
+    // Hundredths are exact in a double to far more than two places.
+    return QLocale().toString(TempoMapItems::tempo(item) / 100.0, 'f', 2);
 }
 
 QString TempoRunModel::text(int row, int column) const
@@ -58,7 +58,7 @@ QString TempoRunModel::text(int row, int column) const
         return tempoText(item);
     case DurationColumn: {
         const std::optional<double> seconds = TempoMapDuration::runSeconds(item);
-        return seconds ? TempoMapDuration::clock(*seconds) : tr("–");
+        return seconds ? TempoMapDuration::clock(*seconds, QLocale()) : tr("–");
     }
     }
     return QString();

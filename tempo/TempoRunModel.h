@@ -3,6 +3,7 @@
 #include "common/TempoMapItem.h"
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QVector>
 
 // The runs of a tempo map as a table: the bars each covers (from–to,
@@ -25,11 +26,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "1–8", "9" for a single bar; a run of no bar (a map shorter than one) has none.
+    // The table shows numbers as the user's locale writes them (QLocale's
+    // default): "1–8", "9" for a single bar; a run of no bar (a map shorter
+    // than one) has none.
     static QString barsText(qint64 first, int repeats);
     // "4/4", "6/8"
     static QString timeSignatureText(TempoMapItem item);
-    // "120.00"
+    // "120.00", "120,00" in German
     static QString tempoText(TempoMapItem item);
 
 private:

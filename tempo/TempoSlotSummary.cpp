@@ -4,17 +4,17 @@
 
 QString TempoSlotSummary::runs(int count)
 {
-    return count == 1 ? tr("1 run") : tr("%1 runs").arg(count);
+    return count == 1 ? tr("1 run") : tr("%L1 runs").arg(count);
 }
 
 QString TempoSlotSummary::bars(qint64 count)
 {
-    return count == 1 ? tr("1 bar") : tr("%1 bars").arg(count);
+    return count == 1 ? tr("1 bar") : tr("%L1 bars").arg(count);
 }
 
 QString TempoSlotSummary::time(std::optional<double> seconds)
 {
-    return seconds ? TempoMapDuration::clock(*seconds) : tr("no time: a run has tempo 0");
+    return seconds ? TempoMapDuration::clock(*seconds, QLocale()) : tr("no time: a run has tempo 0");
 }
 
 QString TempoSlotSummary::runsBarsTime(const TempoMap& map)
@@ -30,7 +30,7 @@ QString TempoSlotSummary::countIn(const TempoMap& map, int count)
     const std::optional<double> seconds = TempoMapDuration::countInSeconds(map, count);
     if (!seconds)
         return bars(count);
-    return tr("%1, %2").arg(bars(count), TempoMapDuration::clock(*seconds));
+    return tr("%1, %2").arg(bars(count), TempoMapDuration::clock(*seconds, QLocale()));
 }
 
 QString TempoSlotSummary::rowToolTip(const QString& name, const TempoMap& map)
@@ -43,7 +43,7 @@ QString TempoSlotSummary::rowToolTip(const QString& name, const TempoMap& map)
 QString TempoSlotSummary::usageToolTip(const TempoMap& map, int capacity, std::optional<qint64> allBytes)
 {
     const qint64 bytes = qint64(map.size()) * TempoMapItems::kItemBytes;
-    QString tip = tr("This slot: %1 of %2 bytes").arg(bytes).arg(capacity);
+    QString tip = tr("This slot: %L1 of %L2 bytes").arg(bytes).arg(capacity);
     if (allBytes)
         tip += QLatin1Char('\n') + spaceToolTip(*allBytes, capacity);
     if (!map.isEmpty())
@@ -54,6 +54,6 @@ QString TempoSlotSummary::usageToolTip(const TempoMap& map, int capacity, std::o
 QString TempoSlotSummary::spaceToolTip(qint64 bytes, int capacity)
 {
     if (bytes > capacity)
-        return tr("All slots: %1 of %2 bytes, %3 bytes too many").arg(bytes).arg(capacity).arg(bytes - capacity);
-    return tr("All slots: %1 of %2 bytes, %3 bytes left").arg(bytes).arg(capacity).arg(capacity - bytes);
+        return tr("All slots: %L1 of %L2 bytes used, %L3 bytes too many").arg(bytes).arg(capacity).arg(bytes - capacity);
+    return tr("All slots: %L1 of %L2 bytes used, %L3 bytes left").arg(bytes).arg(capacity).arg(capacity - bytes);
 }

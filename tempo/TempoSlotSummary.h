@@ -9,7 +9,8 @@
 
 // The words in which the page tells what a slot holds: its runs, bars and
 // playing time, the memory it takes, and the count-in; for the row's and
-// the bars' tool tips and the slot view.
+// the bars' tool tips and the slot view. Numbers are written as the user's
+// locale writes them (QLocale's default).
 class TempoSlotSummary
 {
     Q_DECLARE_TR_FUNCTIONS(TempoSlotSummary)

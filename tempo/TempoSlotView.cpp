@@ -7,6 +7,7 @@
 #include "tempo/TempoSlotWidget.h"
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -117,8 +118,8 @@ void TempoSlotView::refresh()
     ui.headingLabel->setText(heading);
 
     const TempoMapDuration duration(map);
-    ui.runsValue->setText(QString::number(duration.runs()));
-    ui.barsValue->setText(QString::number(duration.bars()));
+    ui.runsValue->setText(QLocale().toString(duration.runs()));
+    ui.barsValue->setText(QLocale().toString(duration.bars()));
     ui.timeValue->setText(TempoSlotSummary::time(duration.seconds()));
     ui.countInValue->setText(TempoSlotSummary::countIn(map, slot.countIn));
     ui.loopValue->setText(slot.loop ? tr("on") : tr("off"));
@@ -145,8 +146,8 @@ QString TempoSlotView::unfinishedBarText(const TempoConversion::Report& report, 
     const int beats = TempoMapItems::numerator(report.unfinishedItem);
     // In tenths of a beat: above none, below the whole bar.
     const qint64 tenths = qBound<qint64>(1, qRound64(report.unfinishedBar() * beats * 10), qint64(beats) * 10 - 1);
-    return tr("the file goes on for %1 of %2 beats after bar %3")
-        .arg(QString::number(tenths / 10.0, 'f', 1))
+    return tr("the file goes on for %1 of %2 beats after bar %L3")
+        .arg(QLocale().toString(tenths / 10.0, 'f', 1))
         .arg(beats)
         .arg(bars);
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
@@ -38,6 +39,12 @@ QString tooLargeText()
     return TempoWidget::tr("The tempo maps do not fit into the QVN: please delete slots until they fit");
 }
 
+// What the page's bar shows, in the user's digits: "1,232 of 4,096 bytes used".
+QString usedText(qint64 bytes, int capacity)
+{
+    return TempoWidget::tr("%L1 of %L2 bytes used").arg(bytes).arg(capacity);
+}
+
 // As many as a menu shows at a glance.
 constexpr int kRecentFiles = 8;
 
@@ -52,8 +59,18 @@ TempoWidget::TempoWidget(QWidget* parent)
     ui.mSaveButton->setEnabled(false);
     ui.mProgressBar->setRange(0, 100);
     ui.mProgressBar->setValue(0);
-    // The share itself: above the capacity the range grows with it.
-    ui.mProgressBar->setFormat(QStringLiteral("%v%"));
+    const int capacity = TempoSlotWidget::tempoMapCapacity();
+    ui.mProgressBar->setFormat(usedText(0, capacity));
+    // Wide enough for a full device's text, in whatever font and language.
+    const QFontMetrics barMetrics(ui.mProgressBar->font());
+    ui.mProgressBar->setMinimumWidth(barMetrics.horizontalAdvance(usedText(capacity, capacity))
+                                     + 4 * barMetrics.averageCharWidth());
+    // The note keeps its place while hidden: the rows do not move when it
+    // comes, so that a click aimed at a row's button lands there.
+    ui.mSpaceNote->setText(tooLargeText());
+    QSizePolicy notePolicy = ui.mSpaceNote->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    ui.mSpaceNote->setSizePolicy(notePolicy);
     ui.mSpaceNote->hide();
     ui.mDoneNote->hide();
 
@@ -293,12 +310,12 @@ void TempoWidget::updateSpace()
     for (TempoSlotWidget* row : mSlots)
         row->setSpaceInUse(bytes);
 
-    // Above the capacity the bar is full, shows the true share in the
-    // warning colour, and the note says why Sync is off.
+    // The bar says what it shows, the bytes used; above the capacity it is
+    // full, in the warning colour, and the note says why Sync is off.
     const int percent = int(qMin<qint64>(bytes * 100 / capacity, INT_MAX));
     ui.mProgressBar->setMaximum(qMax(100, percent));
     ui.mProgressBar->setValue(percent);
-    ui.mSpaceNote->setText(fits ? QString() : tooLargeText());
+    ui.mProgressBar->setFormat(usedText(bytes, capacity));
     ui.mSpaceNote->setVisible(!fits);
     showWarningColours(!fits);
 }

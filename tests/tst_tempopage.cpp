@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -181,7 +182,16 @@ class TempoPageTest : public QObject
         }
     }
 
+    // Where a click aimed at the last row's Delete lands, in the page.
+    QPoint lastDeleteButton() const
+    {
+        mPage->layout()->activate();
+        return row(TempoWidget::kSlotCount - 1)->findChild<QPushButton*>("mDeleteButton")->mapTo(mPage, QPoint());
+    }
+
 private slots:
+    // The texts below are written in the C locale's digits; one test shows German ones.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void init()
     {
         mTalk = new DeviceTalk;
@@ -226,15 +236,21 @@ private slots:
         QFETCH(QList<int>, items);
         QFETCH(int, shown);
         QFETCH(bool, fits);
+        const QPoint deleteAt = lastDeleteButton();
         for (int i = 0; i < items.size(); ++i)
             loadRow(i, items[i]);
+        QCOMPARE(lastDeleteButton(), deleteAt); // the note takes no room from the rows
         QCOMPARE(bar(), shown);
-        QCOMPARE(progressBar()->text(), QStringLiteral("%1%").arg(shown));
+        int bytes = 0;
+        for (int count : items)
+            bytes += count * 4;
+        QCOMPARE(progressBar()->text(), QStringLiteral("%1 of 4096 bytes used").arg(bytes));
         QCOMPARE(totalButtons(), (QList<bool>{fits, true, fits}));
         QVERIFY(loadFile()->isEnabled());
         QCOMPARE(barWarns(), !fits);
         QCOMPARE(spaceNote()->isVisible(), !fits);
-        QCOMPARE(spaceNote()->text(), fits ? QString() : kTooLarge);
+        if (!fits)
+            QCOMPARE(spaceNote()->text(), kTooLarge);
 
         // Deleting rows until the total fits makes the set usable again.
         QTest::mouseClick(row(items.size() - 1)->findChild<QPushButton*>("mDeleteButton"), Qt::LeftButton);
@@ -242,6 +258,16 @@ private slots:
         QVERIFY(!barWarns());
         QVERIFY(!spaceNote()->isVisible());
         QVERIFY(bar() <= 100);
+    }
+
+    // The bar and its tool tip in the user's digits.
+    void spaceInTheUsersLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        loadRow(0, 308);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(progressBar()->text(), QStringLiteral("1.232 of 4.096 bytes used"));
+        QCOMPARE(progressBar()->toolTip(), QStringLiteral("All slots: 1.232 of 4.096 bytes used, 2.864 bytes left"));
     }
 
     // Clear All empties a set too large as well.

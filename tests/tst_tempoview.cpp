@@ -22,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -120,6 +121,8 @@ class TempoViewTest : public QObject
     }
 
 private slots:
+    // The texts below are written in the C locale's digits; one test shows German ones.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void init()
     {
         mDialogs = new ScriptedDialogs;
@@ -130,6 +133,7 @@ private slots:
     {
         delete mPage;
         delete mDialogs;
+        QLocale::setDefault(QLocale::c());
     }
 
     void opensFromTheRow_data()
@@ -346,6 +350,27 @@ private slots:
         QCOMPARE(view->findChild<QTableView*>("runTable")->currentIndex().row(), 1);
     }
 
+    // On screen, numbers are the user's: German decimal commas and digit
+    // groups in the view's totals and table, the row's and the bars' tips.
+    void numbersInTheUsersLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        loadRow(0, "Opener", threeRuns());
+        row(0)->setCountInAndLoop(0x02);
+        loadRow(1, "long", TempoFiles::midiOfItems(1025));
+        TempoSlotView* view = openByDoubleClick(0);
+        QVERIFY(view);
+        QCOMPARE(value(view, "timeValue"), QStringLiteral("0:36,4"));
+        QCOMPARE(value(view, "countInValue"), QStringLiteral("2 bars, 0:04,0"));
+        QCOMPARE(rowTexts(table(view), 0), (QStringList{"1–8", "4/4", "120,00", "0:16,0"}));
+        QCOMPARE(rowTexts(table(view), 2), (QStringList{"13–20", "6/8", "100,00", "0:14,4"}));
+        QCOMPARE(row(1)->toolTip(), QStringLiteral("long: 1.025 runs, 261.375 bars, 8712:30,0\n"
+                                                   "Double-click the name to see the tempo map"));
+        QVERIFY2(nameBar(1)->toolTip().endsWith("This slot: 4.100 of 4.096 bytes\nAll slots: 4.112 of 4.096 bytes "
+                                                "used, 16 bytes too many"),
+                 qPrintable(nameBar(1)->toolTip()));
+    }
+
     // What the rows are refilled with never passes through a row's load, and
     // a refill emits no sigTempoMapLoaded: the view follows all the same.
     void followsItsRow()
@@ -416,17 +441,17 @@ private slots:
         QTest::addColumn<QString>("barTip");
         QTest::addColumn<QString>("pageTip");
         QTest::newRow("an empty row") << 0 << "No tempo map: load a MIDI file or a backup file, or drop one here"
-                                      << "This slot: 0 of 4096 bytes\nAll slots: 0 of 4096 bytes, 4096 bytes left"
-                                      << "All slots: 0 of 4096 bytes, 4096 bytes left";
+                                      << "This slot: 0 of 4096 bytes\nAll slots: 0 of 4096 bytes used, 4096 bytes left"
+                                      << "All slots: 0 of 4096 bytes used, 4096 bytes left";
         QTest::newRow("two runs")
             << 2 << "song: 2 runs, 510 bars, 17:00.0\nDouble-click the name to see the tempo map"
-            << "2 runs, 510 bars, 17:00.0\nThis slot: 8 of 4096 bytes\nAll slots: 8 of 4096 bytes, 4088 bytes left"
-            << "All slots: 8 of 4096 bytes, 4088 bytes left";
+            << "2 runs, 510 bars, 17:00.0\nThis slot: 8 of 4096 bytes\nAll slots: 8 of 4096 bytes used, 4088 bytes left"
+            << "All slots: 8 of 4096 bytes used, 4088 bytes left";
         QTest::newRow("more than the device holds")
             << 1025 << "song: 1025 runs, 261375 bars, 8712:30.0\nDouble-click the name to see the tempo map"
-            << "1025 runs, 261375 bars, 8712:30.0\nThis slot: 4100 of 4096 bytes\nAll slots: 4100 of 4096 bytes, "
+            << "1025 runs, 261375 bars, 8712:30.0\nThis slot: 4100 of 4096 bytes\nAll slots: 4100 of 4096 bytes used, "
                "4 bytes too many"
-            << "All slots: 4100 of 4096 bytes, 4 bytes too many";
+            << "All slots: 4100 of 4096 bytes used, 4 bytes too many";
     }
     void toolTips()
     {

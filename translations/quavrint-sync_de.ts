@@ -412,10 +412,6 @@ Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</tra
         <translation>keiner (weniger als ein Takt)</translation>
     </message>
     <message>
-        <source>%1–%2</source>
-        <translation>%1–%2</translation>
-    </message>
-    <message>
         <source>–</source>
         <translation>–</translation>
     </message>
@@ -439,6 +435,10 @@ Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</tra
         <source>Duration</source>
         <translation>Dauer</translation>
     </message>
+    <message>
+        <source>%L1–%L2</source>
+        <translation>%L1–%L2</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotSummary</name>
@@ -447,16 +447,8 @@ Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</tra
         <translation>1 Abschnitt</translation>
     </message>
     <message>
-        <source>%1 runs</source>
-        <translation>%1 Abschnitte</translation>
-    </message>
-    <message>
         <source>1 bar</source>
         <translation>1 Takt</translation>
-    </message>
-    <message>
-        <source>%1 bars</source>
-        <translation>%1 Takte</translation>
     </message>
     <message>
         <source>no time: a run has tempo 0</source>
@@ -485,16 +477,24 @@ Double-click the name to see the tempo map</source>
 Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     </message>
     <message>
-        <source>This slot: %1 of %2 bytes</source>
-        <translation>Dieser Slot: %1 von %2 Bytes</translation>
+        <source>%L1 runs</source>
+        <translation>%L1 Abschnitte</translation>
     </message>
     <message>
-        <source>All slots: %1 of %2 bytes, %3 bytes too many</source>
-        <translation>Alle Slots: %1 von %2 Bytes, %3 Bytes zu viel</translation>
+        <source>%L1 bars</source>
+        <translation>%L1 Takte</translation>
     </message>
     <message>
-        <source>All slots: %1 of %2 bytes, %3 bytes left</source>
-        <translation>Alle Slots: %1 von %2 Bytes, %3 Bytes frei</translation>
+        <source>This slot: %L1 of %L2 bytes</source>
+        <translation>Dieser Slot: %L1 von %L2 Bytes</translation>
+    </message>
+    <message>
+        <source>All slots: %L1 of %L2 bytes used, %L3 bytes too many</source>
+        <translation>Alle Slots: %L1 von %L2 Bytes belegt, %L3 Bytes zu viel</translation>
+    </message>
+    <message>
+        <source>All slots: %L1 of %L2 bytes used, %L3 bytes left</source>
+        <translation>Alle Slots: %L1 von %L2 Bytes belegt, %L3 Bytes frei</translation>
     </message>
 </context>
 <context>
@@ -528,8 +528,8 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <translation>Als MIDI-Datei mit Klickspur exportieren…</translation>
     </message>
     <message>
-        <source>the file goes on for %1 of %2 beats after bar %3</source>
-        <translation>die Datei geht nach Takt %3 noch %1 von %2 Schlägen weiter</translation>
+        <source>the file goes on for %1 of %2 beats after bar %L3</source>
+        <translation>die Datei geht nach Takt %L3 noch %1 von %2 Schlägen weiter</translation>
     </message>
 </context>
 <context>
@@ -806,6 +806,10 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
     <message>
         <source>All tempo maps are cleared, on the Quavrint Sync as well.</source>
         <translation>Alle Tempo-Maps sind gelöscht, auch auf dem Quavrint Sync.</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 bytes used</source>
+        <translation>%L1 von %L2 Bytes belegt</translation>
     </message>
 </context>
 <context>
