@@ -82,6 +82,19 @@ DeviceEmulatorOptions DeviceEmulator::options() const
     return mOptions;
 }
 
+std::chrono::milliseconds DeviceEmulator::delayOf(const Message& message) const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    int delay = mOptions.latencyMs;
+    const bool pageAnswer = message.size() > std::size_t(SysEx::kCodeOffset)
+        && (message[SysEx::kTypeOffset] == MSG_ACK || message[SysEx::kTypeOffset] == MSG_NACK)
+        && (message[SysEx::kCodeOffset] == CMD_REQUEST_NEXT_PAGE
+            || message[SysEx::kCodeOffset] == CMD_FIRMWARE_TRANSFER_COMPLETE);
+    if (pageAnswer)
+        delay += mOptions.pageAnswerDelayMs;
+    return std::chrono::milliseconds(delay);
+}
+
 void DeviceEmulator::setOptions(const DeviceEmulatorOptions& options)
 {
     std::lock_guard<std::mutex> guard(mLock);

@@ -36,6 +36,9 @@ public:
     std::vector<Message> receive(const std::uint8_t* bytes, int length);
 
     DeviceEmulatorOptions options() const;
+    // How much later than it is made `message` reaches the utility: the
+    // latency, and an answer to an uploaded page the page answer delay too.
+    std::chrono::milliseconds delayOf(const Message& message) const;
     // Everything but the state directory and the first tempo map, which are
     // taken at construction. Faults that act once are armed again.
     void setOptions(const DeviceEmulatorOptions& options);

@@ -27,6 +27,7 @@ struct DeviceEmulatorOptions
     bool foreignBurst = false;    // foreign and malformed messages before every connect answer
     int quitAfterSeconds = 0;     // unplugged this long after start (0: never)
     int latencyMs = 0;            // every message of the device arrives this much later
+    int pageAnswerDelayMs = 0;    // and every answer to an uploaded page this much more
 
     // Faults of pages: a damaged tempo-map page, once (the page sent again
     // is intact) or every time it is sent; refused and repeated answers to

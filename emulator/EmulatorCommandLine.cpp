@@ -67,6 +67,9 @@ struct Options
     QCommandLineOption latency{QStringLiteral("latency"),
                                QStringLiteral("Delay every message the device sends by <ms> milliseconds."),
                                QStringLiteral("ms")};
+    QCommandLineOption pageDelay{QStringLiteral("page-answer-delay"),
+                                 QStringLiteral("Delay every answer to an uploaded page by <ms> milliseconds more."),
+                                 QStringLiteral("ms")};
     // Faults of pages.
     QCommandLineOption damageDownload{
         QStringLiteral("damage-download"),
@@ -117,7 +120,7 @@ struct Options
         parser.addHelpOption();
         for (const QCommandLineOption* option :
              {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
-              &connectOnly, &malformed, &burst, &quitAfter, &latency, &damageDownload, &damagePage, &damageAlways,
+              &connectOnly, &malformed, &burst, &quitAfter, &latency, &pageDelay, &damageDownload, &damagePage, &damageAlways,
               &packetsAcross, &refuseEveryPage, &announcePages, &endlessPage, &repeatAnswers, &reopen, &listPorts, &sampleFirmware, &sampleSize, &verbose, &version})
             parser.addOption(*option);
     }
@@ -183,7 +186,8 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
         || !readNumber(parser, o.refusePage, options.refusePage, mError)
         || !readNumber(parser, o.silentAfter, options.silentAfterPage, mError)
         || !readNumber(parser, o.quitAfter, options.quitAfterSeconds, mError)
-        || !readNumber(parser, o.latency, options.latencyMs, mError))
+        || !readNumber(parser, o.latency, options.latencyMs, mError)
+        || !readNumber(parser, o.pageDelay, options.pageAnswerDelayMs, mError))
         return Action::Error;
     options.downloadFaultAlways = parser.isSet(o.damageAlways);
     options.packetsAcrossDownload = parser.isSet(o.packetsAcross);

@@ -71,9 +71,10 @@ void EmulatorLink::sendSysEx(const std::uint8_t* bytes, std::uint32_t length, bo
     std::lock_guard<std::mutex> guard(mSendLock);
     if (mOutput != Device || !bytes || length == 0)
         return;
-    const std::chrono::milliseconds latency(mDevice.options().latencyMs);
-    for (DeviceEmulator::Message& answer : mDevice.receive(bytes, int(length)))
-        mPump.push(std::move(answer), latency);
+    for (DeviceEmulator::Message& answer : mDevice.receive(bytes, int(length))) {
+        const std::chrono::milliseconds delay = mDevice.delayOf(answer);
+        mPump.push(std::move(answer), delay);
+    }
 }
 
 bool EmulatorLink::isInputOpen()

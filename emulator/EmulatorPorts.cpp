@@ -50,10 +50,11 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
 {
     if (mVerbose)
         QVN_LOG << "<<" << Log::hexLine(buffer, int(bytesRecorded));
-    const std::chrono::milliseconds latency(mDevice.options().latencyMs);
     std::vector<DeviceEmulator::Message> answers = mDevice.receive(buffer, int(bytesRecorded));
-    for (DeviceEmulator::Message& answer : answers)
-        mPump.push(std::move(answer), latency);
+    for (DeviceEmulator::Message& answer : answers) {
+        const std::chrono::milliseconds delay = mDevice.delayOf(answer);
+        mPump.push(std::move(answer), delay);
+    }
 }
 
 void EmulatorPorts::sysExError(const std::uint8_t*, std::uint32_t bytesRecorded)

@@ -638,8 +638,9 @@ private slots:
                                 << "refuse 2 silent 3 refuse-completion never connect-only malformed burst quit 4 "
                                    "latency 50 "
                                    "firmware 1.01.03 hardware 1.00.00";
-        QTest::newRow("runaway download") << QStringList{"--announce-pages", "16384", "--endless-page", "1"} << serve
-                                          << "announce 16384 endless 1 firmware 1.01.03 hardware 1.00.00";
+        QTest::newRow("runaway download") << QStringList{"--announce-pages", "16384", "--endless-page", "1",
+                                                        "--page-answer-delay", "2200"} << serve
+                                          << "announce 16384 endless 1 page-delay 2200 firmware 1.01.03 hardware 1.00.00";
         QTest::newRow("list") << QStringList{"--list-ports"} << int(EmulatorCommandLine::Action::ListPorts) << "";
         QTest::newRow("help") << QStringList{"--help"} << int(EmulatorCommandLine::Action::Help) << "";
         QTest::newRow("bad version") << QStringList{"--firmware", "1.1.3"} << error << "--firmware";
@@ -692,6 +693,8 @@ private slots:
             seen << "announce" << QString::number(o.announcedPages);
         if (o.endlessPage >= 0)
             seen << "endless" << QString::number(o.endlessPage);
+        if (o.pageAnswerDelayMs)
+            seen << "page-delay" << QString::number(o.pageAnswerDelayMs);
         seen << "firmware" << DeviceEmulatorOptions::versionText(o.firmware) << "hardware"
              << DeviceEmulatorOptions::versionText(o.hardware);
         QCOMPARE(seen.join(' '), check);

@@ -83,6 +83,8 @@ QStringList EmulatedDevice::commandLine() const
         args << "--foreign-burst";
     if (mOptions.latencyMs > 0)
         args << "--latency" << QString::number(mOptions.latencyMs);
+    if (mOptions.pageAnswerDelayMs > 0)
+        args << "--page-answer-delay" << QString::number(mOptions.pageAnswerDelayMs);
     // Faults of pages.
     if (mOptions.downloadFault != DeviceEmulatorOptions::PageFault::None)
         args << "--damage-download" << DeviceEmulatorOptions::pageFaultName(mOptions.downloadFault) << "--damage-page"
