@@ -31,6 +31,9 @@ constexpr int kTempoMapAsks = 2;
 
 // The device answers each page of an upload within this time.
 constexpr int kPageTimeoutMs = 2000;
+// A device that answers later than kPageTimeoutMs is waited for twice its
+// slowest answer so far, up to this long per page.
+constexpr int kMaxPageTimeoutMs = 10000;
 // A page the device refuses this often in a row ends the transfer.
 constexpr int kMaxPageRefusals = 5;
 // A page whose answer does not come in time is sent again this often before

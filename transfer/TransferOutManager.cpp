@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 TransferOutManager::TransferOutManager(QObject* parent)
     : QObject(parent)
     , Singleton<TransferOutManager>(this)
@@ -95,6 +97,7 @@ bool TransferOutManager::startUpload(const UploadPages& pages)
     mRefusals = 0;
     mTimeoutResends = 0;
     mCopies = 1;
+    mPageTimeoutMs = DeviceFacts::kPageTimeoutMs;
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
     if (mUpload.isEmpty()) {
@@ -120,7 +123,10 @@ void TransferOutManager::sendPage(bool again)
     copy.generation = mGeneration;
     copy.withData = isConnected();
     mSender->send(std::move(copy));
-    mTimeout->start(DeviceFacts::kPageTimeoutMs);
+    mLastCopy.start();
+    if (!again || mCopies == 1)
+        mFirstCopy.start();
+    mTimeout->start(mPageTimeoutMs);
     if (again)
         QVN_LOG << " resent page: " << page.index;
 }
@@ -333,15 +339,30 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
     }
 }
 
+void TransferOutManager::measureAnswer()
+{
+    // Counted from the page's first copy: the answer may be that copy's.
+    const qint64 waited = mFirstCopy.isValid() ? mFirstCopy.elapsed() : 0;
+    if (waited * 2 > mPageTimeoutMs) {
+        mPageTimeoutMs = int(std::min<qint64>(waited * 2, DeviceFacts::kMaxPageTimeoutMs));
+        QVN_LOG << "The device answered page" << mPageIndex << "after" << waited << "ms: pages wait"
+                << mPageTimeoutMs << "ms for their answer";
+    }
+}
+
 void TransferOutManager::answered(bool accepted)
 {
     mTimeout->stop();
+    if (mState != UploadState::Settling)
+        measureAnswer();
     if (mCopies > 1) {
         if (mState != UploadState::Settling) {
             mState = UploadState::Settling;
             mAnswers = 0;
             mAccepted = 0;
-            mSettle->start(DeviceFacts::kPageTimeoutMs);
+            // The answers of the other copies are the page's until a page
+            // time-out after the last copy says they were lost.
+            mSettle->start(int(std::max<qint64>(1, mPageTimeoutMs - mLastCopy.elapsed())));
         }
         ++mAnswers;
         if (accepted)
@@ -376,6 +397,7 @@ void TransferOutManager::pageAccepted()
     mRefusals = 0;
     mTimeoutResends = 0;
     if (++mPageIndex >= mUpload.pageCount()) {
+        // Only the device's confirmation completes a transfer.
         endTransferNothingToSend();
         return;
     }
@@ -417,9 +439,9 @@ void TransferOutManager::OnTimeout()
         return;
     }
     if (mTimeoutResends < DeviceFacts::kPageTimeoutResends) {
-        sendPage(true);
         ++mTimeoutResends;
         ++mCopies;
+        sendPage(true);
         QVN_LOG << "No answer to page" << mPageIndex << "in time: sent again," << mTimeoutResends << "of"
                 << DeviceFacts::kPageTimeoutResends;
         return;

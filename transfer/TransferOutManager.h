@@ -5,6 +5,7 @@
 #include "transfer/TransferBuffer.h"
 #include "transfer/UploadPages.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -100,6 +101,8 @@ private:
     // The page's answer taken (see mCopies): on to the next page, or the
     // page again.
     void answered(bool accepted);
+    // A first answer to the page: a device slower than the time-out lengthens it.
+    void measureAnswer();
     void onSettled();
     void pageAccepted();
     void pageRefused();
@@ -135,6 +138,12 @@ private:
     int mCopies = 1;
     int mAnswers = 0;  // while settling: the answers taken
     int mAccepted = 0; // while settling: those of them that accepted the page
+    // A device slower than the page time-out answers every copy, late: the
+    // time-out grows to twice its slowest answer so far (bounded), so that
+    // the copies stop and the answers of those sent are all waited for.
+    int mPageTimeoutMs = 0;
+    QElapsedTimer mFirstCopy; // since the page's first copy went to the sender
+    QElapsedTimer mLastCopy;  // since its last one did
     QTimer* mTimeout;
     QTimer* mSettle;
     // Last: it sends until it is gone, and reports to the members above.
