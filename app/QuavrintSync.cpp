@@ -1,6 +1,7 @@
 #include "app/QuavrintSync.h"
 
 #include "app/Resources.h"
+#include "app/ScreenFit.h"
 #include "common/Dialogs.h"
 #include "common/Version.h"
 #include "device/DeviceSession.h"
@@ -25,6 +26,13 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+namespace {
+
+// What the background image was drawn for.
+const QSize kDesignSize(550, 500);
+
+} // namespace
+
 QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , Singleton<QuavrintSync>(this)
@@ -42,9 +50,6 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     // The dialog arms its auto-show timer when it is made; it stays hidden
     // until a transfer begins.
     mProgress->reset();
-
-    setMinimumSize(550, 500);
-    setMaximumSize(550, 500);
 
     // Before the form: the pages find the managers when they are made, and
     // the window hears of each outcome before they do.
@@ -102,6 +107,8 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     mOfflineTabs->hide();
     ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->tabWidget) + 1, mOfflineTabs);
     ui->mTempo->setDeviceReachable(false);
+    // The background's size, or more where the fonts or the language need it.
+    resize(kDesignSize.expandedTo(sizeHint()));
 }
 
 QuavrintSync::~QuavrintSync()
@@ -124,6 +131,8 @@ void QuavrintSync::showEvent(QShowEvent* event)
     if (mShown)
         return;
     mShown = true;
+    // Within the screen, however small or scaled it is.
+    ScreenFit::resizeWithin(this, size());
 
     // The port menus list what the first port service finds before the
     // session opens the device's ports and starts its poll.

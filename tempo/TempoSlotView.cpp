@@ -1,5 +1,6 @@
 #include "tempo/TempoSlotView.h"
 
+#include "app/ScreenFit.h"
 #include "tempo/TempoMapDuration.h"
 #include "tempo/TempoRunModel.h"
 #include "tempo/TempoSlotSet.h"
@@ -16,8 +17,11 @@ TempoSlotView* TempoSlotView::showFor(TempoSlotWidget* row)
     if (!row || row->tempoMap().isEmpty())
         return nullptr;
     TempoSlotView* view = row->findChild<TempoSlotView*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!view)
+    if (!view) {
         view = new TempoSlotView(row);
+        // Over the row's window, within its screen however small or scaled.
+        ScreenFit::placeOver(view, view->sizeHint(), row->window());
+    }
     view->show();
     view->raise();
     view->activateWindow();

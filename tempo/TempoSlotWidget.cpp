@@ -38,6 +38,11 @@ const QColor kFreeColour(245, 245, 245);
 const QColor kMarkedColour(176, 0, 0);
 // The name starts this far into the bar, and keeps as much to its right.
 constexpr int kNameInset = 3;
+// The bar as designed for the desktop's usual font; larger fonts widen it to
+// this many average characters and heighten it to the text's height.
+const QSize kBarSize(190, 22);
+constexpr int kBarCharacters = 30;
+constexpr int kBarTextMargin = 6;
 
 } // namespace
 
@@ -46,6 +51,7 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
 {
     setAcceptDrops(true);
     ui.setupUi(this);
+    sizeBar();
     // Beside the name, shown only while the conversion has something to say.
     mWarningMark = new QLabel(this);
     mWarningMark->setObjectName(QStringLiteral("warningMark"));
@@ -358,6 +364,23 @@ void TempoSlotWidget::drawBar()
     ui.slotNameLabel->setPixmap(image);
     setToolTip(TempoSlotSummary::rowToolTip(name, slot.map));
     showUsageToolTip();
+}
+
+void TempoSlotWidget::sizeBar()
+{
+    // The name is drawn in the application's font.
+    const QFontMetrics metrics(QApplication::font());
+    ui.slotNameLabel->setFixedSize(qMax(kBarSize.width(), kBarCharacters * metrics.averageCharWidth()),
+                                   qMax(kBarSize.height(), metrics.height() + kBarTextMargin));
+}
+
+void TempoSlotWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && mSet) {
+        sizeBar();
+        drawBar();
+    }
 }
 
 void TempoSlotWidget::showUsageToolTip()

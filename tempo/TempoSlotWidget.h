@@ -120,6 +120,7 @@ protected:
     // "Show tempo map…"; a double-click on the name does the same.
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void loadButtonClicked(bool checked = false);
@@ -129,6 +130,8 @@ private:
     // The slot's content into the controls and the bar.
     void showSlot();
     void drawBar();
+    // The bar's size for the application's font.
+    void sizeBar();
     void showUsageToolTip();
     // A MIDI file converted, or a backup's first filled slot taken
     // (TempoSlotSource); anything else refused with a message.

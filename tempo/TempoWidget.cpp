@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <climits>
@@ -72,7 +73,16 @@ TempoWidget::TempoWidget(QWidget* parent)
     notePolicy.setRetainSizeWhenHidden(true);
     ui.mSpaceNote->setSizePolicy(notePolicy);
     ui.mSpaceNote->hide();
+    // So does the note of a Clear All.
+    QSizePolicy donePolicy = ui.mDoneNote->sizePolicy();
+    donePolicy.setRetainSizeWhenHidden(true);
+    ui.mDoneNote->setSizePolicy(donePolicy);
     ui.mDoneNote->hide();
+    // The rows scroll where the screen is too short for all nine, over the
+    // page's own background.
+    ui.rowsArea->viewport()->setAutoFillBackground(false);
+    ui.rowsWidget->setAutoFillBackground(false);
+    ui.rowsWidget->installEventFilter(this);
 
     // Made after the rows, so that it outlives them.
     mSet = new TempoSlotSet(this);
@@ -85,6 +95,7 @@ TempoWidget::TempoWidget(QWidget* parent)
         // A row's load or Delete redraws the page even when it changed nothing.
         connect(mSlots[i], &TempoSlotWidget::sigTempoMapLoaded, this, &TempoWidget::updateSpace);
     }
+    fitRowsArea();
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoWidget::updateSpace);
     connect(mSet, &TempoSlotSet::slotChanged, this, [this] {
         // What was done is old news once the set changes again.
@@ -116,6 +127,33 @@ TempoWidget::TempoWidget(QWidget* parent)
 }
 
 TempoWidget::~TempoWidget() = default;
+
+QSize TempoWidget::sizeHint() const
+{
+    // All nine rows, not the few that a scroll area asks room for.
+    QSize hint = QWidget::sizeHint();
+    hint.rheight() += qMax(0, ui.rowsWidget->sizeHint().height() - ui.rowsArea->sizeHint().height());
+    return hint;
+}
+
+void TempoWidget::fitRowsArea()
+{
+    // As wide as the rows need, since they do not scroll sideways; at least
+    // two rows high, which a laptop's screen at twice the scale still holds.
+    const QSize rows = ui.rowsWidget->minimumSizeHint();
+    ui.rowsArea->setMinimumWidth(rows.width() + ui.rowsArea->verticalScrollBar()->sizeHint().width());
+    ui.rowsArea->setMinimumHeight(2 * mSlots[0]->sizeHint().expandedTo(mSlots[0]->minimumSize()).height() + ui.rowsLayout->spacing());
+}
+
+bool TempoWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.rowsWidget && event->type() == QEvent::LayoutRequest) {
+        fitRowsArea();
+        // The page's size hint holds the rows' own: the layouts above must ask again.
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TempoWidget::makeFileActions()
 {

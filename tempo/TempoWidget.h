@@ -63,6 +63,8 @@ public:
     void setDeviceReachable(bool reachable);
     bool isDeviceReachable() const { return mReachable; }
 
+    QSize sizeHint() const override;
+
 signals:
     // The document's file or its unsaved state may have changed.
     void documentChanged();
@@ -74,6 +76,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void onSyncClicked(bool checked = false);
@@ -86,6 +89,8 @@ private slots:
     void onOpenTriggered();
 
 private:
+    // The rows' scroll area as wide as the rows and a few of them high.
+    void fitRowsArea();
     // Reads the backup; with `askFirst`, unsaved changes are offered to be
     // saved once the file proved readable.
     bool openFile(const QString& path, bool askFirst);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -84,6 +85,10 @@ QVector<Measured> measureTexts(QWidget& window)
     QVector<Measured> measured;
     auto add = [&](QWidget* widget, const QString& text, const std::function<void()>& hide,
                    const std::function<void()>& show) {
+        // Rows scrolled out of sight on a small screen are scrolled in.
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(widget, 0, 0);
         measured.append({QStringLiteral("%1 \"%2\"").arg(widget->objectName(), text.left(40)),
                          textContrast(window, widget, hide, show)});
     };

@@ -44,15 +44,19 @@ private slots:
         QCOMPARE(QuavrintSync::instance(), &window);
         QCOMPARE(window.windowTitle(), QStringLiteral("QuavrintSYNC : 1.1.01"));
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.01"));
-        QCOMPARE(window.minimumSize(), QSize(550, 500));
-        QCOMPARE(window.maximumSize(), QSize(550, 500));
         QVERIFY(!window.isOldFirmware());
         QVERIFY(!window.windowIcon().isNull());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.size(), QSize(550, 500));
-        window.resize(748, 380);
-        QCOMPARE(window.size(), QSize(550, 500));
+        // At least the background's size, and resizable: larger at will,
+        // smaller down to what its layout needs.
+        const QSize opened = window.size();
+        QVERIFY(opened.width() >= 550 && opened.height() >= 500);
+        window.resize(opened + QSize(200, 150));
+        QCOMPARE(window.size(), opened + QSize(200, 150));
+        window.resize(100, 100);
+        QCOMPARE(window.size(), window.minimumSizeHint());
+        QVERIFY(window.minimumSizeHint().height() < 500);
         QVERIFY(!window.statusBar()->isVisible());
     }
 
