@@ -136,8 +136,42 @@ void TempoSlotSet::replaceAll(const QVector<TempoSlot>& nine)
 {
     if (nine.size() != kSlotCount)
         return;
+    const Action whole(this, QString());
     for (int i = 0; i < kSlotCount; ++i)
         setSlot(i, nine[i]);
+}
+
+void TempoSlotSet::move(int from, int to)
+{
+    if (!isSlot(from) || !isSlot(to) || from == to)
+        return;
+    QVector<TempoSlot> moved = mSlots;
+    moved.move(from, to);
+    replaceAll(moved);
+}
+
+TempoSlotSet::Action::Action(TempoSlotSet* set, const QString& name, Merging merging)
+    : mSet(set)
+{
+    if (!set)
+        return;
+    if (set->mActionDepth++ == 0) {
+        set->mActionName.clear();
+        set->mActionMerges = false;
+    }
+    if (set->mActionName.isEmpty() && !name.isEmpty()) {
+        set->mActionName = name;
+        set->mActionMerges = merging == Merge;
+    }
+}
+
+TempoSlotSet::Action::~Action()
+{
+    if (!mSet || --mSet->mActionDepth > 0)
+        return;
+    const QString name = mSet->mActionName;
+    mSet->mActionName.clear();
+    emit mSet->actionEnded(name, mSet->mActionMerges);
 }
 
 qint64 TempoSlotSet::totalBytes() const

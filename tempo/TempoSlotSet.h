@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -56,13 +57,34 @@ struct TempoSlot
 // slot views and qvn's commands, and the copy of them last synced to the
 // device, read from it, loaded or saved ("kept"): whatever differs from
 // that copy is work that would be lost. Every change goes through here and
-// is announced per slot; the rows, the views and the page follow the signal.
+// is announced per slot; the rows, the views, the page and its undo follow
+// the signal.
 class TempoSlotSet : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kSlotCount = DeviceFacts::kSlotCount;
+
+    // What the user does as one step, named as the Edit menu says it
+    // ("Rename", "Move Slot"): every change made while the scope lives is
+    // undone as one. Scopes nest; the outermost that gives a name names the
+    // step. A change outside any scope is a step of its own, named after
+    // what it changed. With Merge, a step that follows one of the same name
+    // on the same slot joins it: typing into a spin box is one step.
+    class Action
+    {
+    public:
+        enum Merging { Separate, Merge };
+        Action(TempoSlotSet* set, const QString& name, Merging merging = Separate);
+        ~Action();
+        Action(const Action&) = delete;
+        Action& operator=(const Action&) = delete;
+
+    private:
+        QPointer<TempoSlotSet> mSet;
+    };
+    bool isInAction() const { return mActionDepth > 0; }
 
     explicit TempoSlotSet(QObject* parent = nullptr);
     ~TempoSlotSet() override;
@@ -89,6 +111,9 @@ public:
     void clearAll();
     // All nine at once; fewer or more than nine changes nothing.
     void replaceAll(const QVector<TempoSlot>& nine);
+    // The slot at `from` goes to `to`, those between shift by one towards
+    // `from`, as in a set list; count-in and loop go with their slot.
+    void move(int from, int to);
 
     qint64 totalBytes() const;
     int filledCount() const;
@@ -116,6 +141,8 @@ public:
 
 signals:
     void slotChanged(int index);
+    // The outermost Action ended: what changed since it began is one step.
+    void actionEnded(const QString& name, bool merge);
 
 private:
     static TempoSlot normalised(TempoSlot slot);
@@ -123,4 +150,7 @@ private:
 
     QVector<TempoSlot> mSlots;
     QVector<TempoSlot> mKept;
+    int mActionDepth = 0;
+    QString mActionName;
+    bool mActionMerges = false;
 };

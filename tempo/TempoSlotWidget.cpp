@@ -65,14 +65,19 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
     connect(ui.mDeleteButton, &QPushButton::clicked, this, &TempoSlotWidget::deleteButtonClicked);
     // The controls change the slot; the slot's signal redraws the row.
     connect(ui.mCountInSpinner, &QSpinBox::valueChanged, this, [this](int bars) {
-        if (mSet)
-            mSet->setCountIn(mSlotID, bars);
+        if (!mSet)
+            return;
+        const TempoSlotSet::Action step(mSet, tr("Change Count-in"), TempoSlotSet::Action::Merge);
+        mSet->setCountIn(mSlotID, bars);
     });
     connect(ui.mLoopBtn, &QCheckBox::toggled, this, [this](bool loop) {
-        if (mSet)
-            mSet->setLoop(mSlotID, loop);
+        if (!mSet)
+            return;
+        const TempoSlotSet::Action step(mSet, tr("Change Loop"));
+        mSet->setLoop(mSlotID, loop);
     });
     ui.slotNameLabel->installEventFilter(this);
+    ui.mCountInSpinner->installEventFilter(this);
     for (QWidget* small : {static_cast<QWidget*>(ui.mLoadButton), static_cast<QWidget*>(ui.mDeleteButton),
                            static_cast<QWidget*>(ui.slotNumberLabel), static_cast<QWidget*>(ui.slotNameLabel),
                            static_cast<QWidget*>(ui.label), static_cast<QWidget*>(ui.label_2),
@@ -223,8 +228,10 @@ void TempoSlotWidget::finishRename(bool accepted)
     mRenameBox->hide();
     ui.mLoadButton->setFocus(Qt::OtherFocusReason);
     // A blank name keeps the one the slot has.
-    if (accepted && !name.trimmed().isEmpty())
+    if (accepted && !name.trimmed().isEmpty()) {
+        const TempoSlotSet::Action step(mSet, tr("Rename"));
         mSet->setName(mSlotID, name);
+    }
 }
 
 const TempoMap& TempoSlotWidget::tempoMap() const
@@ -408,6 +415,14 @@ bool TempoSlotWidget::eventFilter(QObject* watched, QEvent* event)
         finishRename(false);
         return true;
     }
+    // The count-in takes effect as it is typed: Undo and Redo are the set's
+    // there, not those of the spin box's text.
+    if (watched == ui.mCountInSpinner && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+            || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z))
+            return true;
+    }
     if (watched == ui.slotNameLabel && event->type() == QEvent::MouseButtonDblClick) {
         TempoSlotView::showFor(this);
         return true;
@@ -419,12 +434,15 @@ void TempoSlotWidget::loadButtonClicked(bool)
 {
     const QString path =
         Dialogs::openFileName(this, tr("Open MIDI File"), QString(), tr("MIDI Files (*.mid);;All files (*.*)"));
-    if (!path.isNull())
+    if (!path.isNull()) {
+        const TempoSlotSet::Action step(mSet, tr("Load File"));
         loadFile(path);
+    }
 }
 
 void TempoSlotWidget::deleteButtonClicked(bool)
 {
+    const TempoSlotSet::Action step(mSet, tr("Delete Slot"));
     clearSlot();
     setCountInAndLoop(0);
 }
@@ -483,7 +501,10 @@ void TempoSlotWidget::countUnfinishedBar()
     // Counted once; the warnings stay with the map.
     mReport.leftOverTicks = 0;
     mReportedMap = map;
-    mSet->setMap(mSlotID, map);
+    {
+        const TempoSlotSet::Action step(mSet, tr("Count the Part Bar"));
+        mSet->setMap(mSlotID, map);
+    }
     dumpTempoMap();
     emit sigTempoMapLoaded(BYTEu(mSlotID));
 }
@@ -526,6 +547,7 @@ void TempoSlotWidget::dropEvent(QDropEvent* event)
     const QString path = DroppedFile::path(event->mimeData());
     if (path.isEmpty())
         return;
+    const TempoSlotSet::Action step(mSet, tr("Drop File"));
     loadFile(path);
     event->acceptProposedAction();
 }

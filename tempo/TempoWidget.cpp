@@ -8,6 +8,7 @@
 #include "common/ThreadHandOver.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
+#include "tempo/TempoUndoRecorder.h"
 #include "transfer/FileManager.h"
 #include "transfer/TransferOutManager.h"
 
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <climits>
 
@@ -86,6 +88,7 @@ TempoWidget::TempoWidget(QWidget* parent)
 
     // Made after the rows, so that it outlives them.
     mSet = new TempoSlotSet(this);
+    mUndo = new TempoUndoRecorder(mSet);
     TempoSlotWidget* rows[kSlotCount] = {ui.slot1, ui.slot2, ui.slot3, ui.slot4, ui.slot5,
                                          ui.slot6, ui.slot7, ui.slot8, ui.slot9};
     for (int i = 0; i < kSlotCount; ++i) {
@@ -124,6 +127,7 @@ TempoWidget::TempoWidget(QWidget* parent)
                            static_cast<QWidget*>(ui.mDoneNote)})
         small->setAttribute(Qt::WA_MacSmallSize);
     makeFileActions();
+    makeEditActions();
 }
 
 TempoWidget::~TempoWidget() = default;
@@ -153,6 +157,28 @@ bool TempoWidget::eventFilter(QObject* watched, QEvent* event)
         updateGeometry();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QUndoStack* TempoWidget::undoStack() const
+{
+    return mUndo->stack();
+}
+
+void TempoWidget::makeEditActions()
+{
+    mUndoAction = mUndo->makeUndoAction(this);
+    mRedoAction = mUndo->makeRedoAction(this);
+    addActions({mUndoAction, mRedoAction});
+    auto* menu = new QMenu(this);
+    menu->addActions({mUndoAction, mRedoAction});
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("mEditButton"));
+    button->setText(tr("Edit"));
+    button->setToolTip(tr("Undo and redo the changes to the set"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(menu);
+    button->setAttribute(Qt::WA_MacSmallSize);
+    ui.horizontalLayout_3->insertWidget(ui.horizontalLayout_3->indexOf(mSetButton) + 1, button);
 }
 
 void TempoWidget::makeFileActions()
@@ -428,7 +454,10 @@ void TempoWidget::onClearClicked(bool)
     if (!Dialogs::question(this, tr("Are you sure you want to clear all tempo maps?"),
                            tr("The tempo maps on the Quavrint Sync are cleared as well.")))
         return;
-    mSet->clearAll();
+    {
+        const TempoSlotSet::Action step(mSet, tr("Clear All"));
+        mSet->clearAll();
+    }
     mSet->markKept();
     mDeviceSlots = mSet->all();
     mNotSynced = false;
@@ -464,7 +493,11 @@ bool TempoWidget::openFile(const QString& path, bool askFirst)
     }
     if (askFirst && !maybeSave())
         return false;
-    fillSlotsFromStore(store);
+    {
+        // One step: what the rows held before comes back with Undo.
+        const TempoSlotSet::Action step(mSet, tr("Open Set"));
+        fillSlotsFromStore(store);
+    }
     mSet->markKept();
     mNotSynced = true;
     setDocumentPath(path);
@@ -550,7 +583,10 @@ void TempoWidget::onTempoMapReceived(const TempoMapImage& image)
             return;
         }
     }
-    fillSlotsFromStore(store);
+    {
+        const TempoSlotSet::Action step(mSet, tr("Take the Device's Maps"));
+        fillSlotsFromStore(store);
+    }
     mSet->markKept();
     mNotSynced = false;
     mDeviceSlots = held;

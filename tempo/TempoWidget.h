@@ -15,7 +15,9 @@
 class QAction;
 class QMenu;
 class QToolButton;
+class QUndoStack;
 class TempoSlotWidget;
+class TempoUndoRecorder;
 
 // The tab page for the device's tempo maps: nine slot rows, the space they
 // take, Sync, Clear All and the backup file. The rows show the page's slot
@@ -56,6 +58,11 @@ public:
 
     // The nine slots the rows show.
     TempoSlotSet* slotSet() const { return mSet; }
+    // Every change to the set, to be undone and redone (the page's Edit
+    // menu, Ctrl+Z and Ctrl+Shift+Z).
+    QUndoStack* undoStack() const;
+    // Undo and Redo, named after the step they take.
+    QList<QAction*> editActions() const { return {mUndoAction, mRedoAction}; }
 
     // Whether a device is there to sync with or clear. Sync and Clear All
     // are off without one and say why; the rows, Load File and Save File
@@ -99,6 +106,7 @@ private:
     void rememberRecent(const QString& path);
     void updateRecentMenu();
     void makeFileActions();
+    void makeEditActions();
     // Each row against what the device holds, once that is known.
     void updateDeviceStates();
     static bool oldFirmware();
@@ -134,6 +142,9 @@ private:
     QAction* mSaveAsAction = nullptr;
     QMenu* mRecentMenu = nullptr;
     QToolButton* mSetButton = nullptr;
+    TempoUndoRecorder* mUndo = nullptr;
+    QAction* mUndoAction = nullptr;
+    QAction* mRedoAction = nullptr;
     bool mSyncWanted = false;
     bool mClearWanted = true;
     TempoMapImage mLaterDownload; // arrived while the question was open

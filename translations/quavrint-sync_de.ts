@@ -659,6 +659,34 @@ Soll die Datei ersetzt werden?</translation>
         <source>Slot name</source>
         <translation>Name des Slots</translation>
     </message>
+    <message>
+        <source>Change Count-in</source>
+        <translation>Vorzähler ändern</translation>
+    </message>
+    <message>
+        <source>Change Loop</source>
+        <translation>Loop ändern</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Load File</source>
+        <translation>Datei laden</translation>
+    </message>
+    <message>
+        <source>Delete Slot</source>
+        <translation>Slot löschen</translation>
+    </message>
+    <message>
+        <source>Count the Part Bar</source>
+        <translation>Angefangenen Takt zählen</translation>
+    </message>
+    <message>
+        <source>Drop File</source>
+        <translation>Datei ablegen</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotWidgetClass</name>
@@ -689,6 +717,57 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>TempoUndoRecorder</name>
+    <message>
+        <source>Change Slots</source>
+        <translation>Slots ändern</translation>
+    </message>
+    <message>
+        <source>Delete Slot</source>
+        <translation>Slot löschen</translation>
+    </message>
+    <message>
+        <source>Edit Tempo Map</source>
+        <translation>Tempo-Map bearbeiten</translation>
+    </message>
+    <message>
+        <source>Fill Slot</source>
+        <translation>Slot füllen</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Change Count-in</source>
+        <translation>Vorzähler ändern</translation>
+    </message>
+    <message>
+        <source>Change Loop</source>
+        <translation>Loop ändern</translation>
+    </message>
+    <message>
+        <source>Change Slot</source>
+        <translation>Slot ändern</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Undo %1</source>
+        <translation>&amp;Rückgängig: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Redo %1</source>
+        <translation>&amp;Wiederherstellen: %1</translation>
     </message>
 </context>
 <context>
@@ -810,6 +889,26 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
     <message>
         <source>%L1 of %L2 bytes used</source>
         <translation>%L1 von %L2 Bytes belegt</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Undo and redo the changes to the set</source>
+        <translation>Änderungen an der Zusammenstellung rückgängig machen und wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Clear All</source>
+        <translation>Alle löschen</translation>
+    </message>
+    <message>
+        <source>Open Set</source>
+        <translation>Zusammenstellung öffnen</translation>
+    </message>
+    <message>
+        <source>Take the Device&apos;s Maps</source>
+        <translation>Tempo-Maps des Geräts übernehmen</translation>
     </message>
 </context>
 <context>
