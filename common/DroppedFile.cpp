@@ -46,4 +46,16 @@ QString path(const QMimeData* data)
     return path;
 }
 
+QStringList paths(const QMimeData* data)
+{
+    if (!isFileDrag(data))
+        return {};
+    QStringList paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls)
+        if (const QString path = localPath(url); !path.isEmpty())
+            paths << path;
+    return paths;
+}
+
 } // namespace DroppedFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QMimeData;
 
@@ -12,5 +13,7 @@ namespace DroppedFile {
 
 bool isFileDrag(const QMimeData* data);
 QString path(const QMimeData* data);
+// Every local file of the drop, in the order the drag gives them.
+QStringList paths(const QMimeData* data);
 
 } // namespace DroppedFile

@@ -16,6 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -43,6 +47,36 @@ constexpr int kNameInset = 3;
 const QSize kBarSize(190, 22);
 constexpr int kBarCharacters = 30;
 constexpr int kBarTextMargin = 6;
+
+// A row dragged onto another: the process, the set and the slot, so that a
+// drag from another window or program is no move.
+const QString kSlotDragFormat = QStringLiteral("application/x-quavrint-sync-slot");
+
+// What converting a MIDI file told beyond its map, for as long as a slot
+// holds that map from that file: kept apart from the rows, so that it goes
+// with the slot when the slot moves, and comes back with an undone change.
+struct Reported
+{
+    QString file;
+    TempoMap map;
+    TempoConversion::Report report;
+};
+
+QList<Reported>& reportedConversions()
+{
+    static QList<Reported> reported;
+    return reported;
+}
+
+void rememberReport(const QString& file, const TempoMap& map, const TempoConversion::Report& report)
+{
+    QList<Reported>& reported = reportedConversions();
+    reported.prepend({file, map, report});
+    // The files of one evening's set, and then some.
+    constexpr int kKept = 64;
+    while (reported.size() > kKept)
+        reported.removeLast();
+}
 
 } // namespace
 
@@ -90,6 +124,20 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
     mRenameAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(mRenameAction, &QAction::triggered, this, &TempoSlotWidget::startRename);
     addAction(mRenameAction);
+    mMoveUpAction = new QAction(tr("Move Up"), this);
+    mMoveUpAction->setObjectName(QStringLiteral("moveUpAction"));
+    mMoveUpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    mMoveDownAction = new QAction(tr("Move Down"), this);
+    mMoveDownAction->setObjectName(QStringLiteral("moveDownAction"));
+    mMoveDownAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    // On at the first and the last row too, where they do nothing: the
+    // keys must not reach the count-in, which would step.
+    for (QAction* move : {mMoveUpAction, mMoveDownAction}) {
+        move->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(move);
+    }
+    connect(mMoveUpAction, &QAction::triggered, this, [this] { moveSlotTo(mSlotID - 1); });
+    connect(mMoveDownAction, &QAction::triggered, this, [this] { moveSlotTo(mSlotID + 1); });
     setSlotSet(new TempoSlotSet(this));
 }
 
@@ -423,6 +471,19 @@ bool TempoSlotWidget::eventFilter(QObject* watched, QEvent* event)
             || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z))
             return true;
     }
+    // A drag of the bar moves the row's slot.
+    if (watched == ui.slotNameLabel
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseMove)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            mPressedAt = mouse->position().toPoint();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            mPressedAt.reset();
+        else if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) && mPressedAt
+                 && (mouse->position().toPoint() - *mPressedAt).manhattanLength() >= QApplication::startDragDistance())
+            startDrag();
+    }
     if (watched == ui.slotNameLabel && event->type() == QEvent::MouseButtonDblClick) {
         TempoSlotView::showFor(this);
         return true;
@@ -460,9 +521,7 @@ void TempoSlotWidget::loadFile(const QString& path)
         for (const QString& warning : report.warnings)
             QVN_LOG << "TempoSlotWidget: warning:" << warning;
         // Known before the slot announces its new map.
-        mReport = report;
-        mReportedMap = slot.map;
-        mReportedFile = slot.sourceFile;
+        rememberReport(slot.sourceFile, slot.map, report);
         mSet->setSlot(mSlotID, slot);
         drawBar();
         emit sigTempoMapLoaded(BYTEu(mSlotID));
@@ -486,21 +545,24 @@ const TempoConversion::Report& TempoSlotWidget::conversionReport() const
 {
     static const TempoConversion::Report none;
     const TempoSlot& slot = mSet->slot(mSlotID);
-    const bool made = !slot.isEmpty() && !slot.sourceFile.isEmpty() && slot.sourceFile == mReportedFile
-                      && slot.map == mReportedMap;
-    return made ? mReport : none;
+    if (slot.isEmpty() || slot.sourceFile.isEmpty())
+        return none;
+    for (const Reported& reported : reportedConversions())
+        if (reported.file == slot.sourceFile && reported.map == slot.map)
+            return reported.report;
+    return none;
 }
 
 void TempoSlotWidget::countUnfinishedBar()
 {
-    const TempoConversion::Report report = conversionReport();
+    TempoConversion::Report report = conversionReport();
     if (report.leftOverTicks == 0)
         return;
     TempoMap map = tempoMap();
     TempoConversion::countUnfinishedBar(map, report);
     // Counted once; the warnings stay with the map.
-    mReport.leftOverTicks = 0;
-    mReportedMap = map;
+    report.leftOverTicks = 0;
+    rememberReport(mSet->slot(mSlotID).sourceFile, map, report);
     {
         const TempoSlotSet::Action step(mSet, tr("Count the Part Bar"));
         mSet->setMap(mSlotID, map);
@@ -536,20 +598,104 @@ void TempoSlotWidget::exportMidiFile(bool click)
     }
 }
 
+QMimeData* TempoSlotWidget::slotMimeData() const
+{
+    auto* data = new QMimeData;
+    data->setData(kSlotDragFormat, QStringLiteral("%1 %2 %3")
+                                       .arg(QCoreApplication::applicationPid())
+                                       .arg(quintptr(mSet.data()))
+                                       .arg(mSlotID)
+                                       .toLatin1());
+    return data;
+}
+
+int TempoSlotWidget::draggedSlot(const QMimeData* data) const
+{
+    if (!data || !data->hasFormat(kSlotDragFormat))
+        return -1;
+    const QList<QByteArray> parts = data->data(kSlotDragFormat).split(' ');
+    bool pid = false, set = false, slot = false;
+    if (parts.size() != 3 || parts[0].toLongLong(&pid) != QCoreApplication::applicationPid()
+        || parts[1].toULongLong(&set) != quintptr(mSet.data()))
+        return -1;
+    const int index = parts[2].toInt(&slot);
+    return pid && set && slot && index >= 0 && index < TempoSlotSet::kSlotCount ? index : -1;
+}
+
+void TempoSlotWidget::moveSlotTo(int to)
+{
+    const int from = mSlotID;
+    if (!mSet || to < 0 || to >= TempoSlotSet::kSlotCount || to == from)
+        return;
+    {
+        const TempoSlotSet::Action step(mSet, tr("Move Slot"));
+        mSet->move(from, to);
+    }
+    emit sigSlotMoved(from, to);
+}
+
+void TempoSlotWidget::startDrag()
+{
+    mPressedAt.reset();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(slotMimeData());
+    if (const QPixmap bar = ui.slotNameLabel->pixmap(); !bar.isNull())
+        drag->setPixmap(bar);
+    drag->exec(Qt::MoveAction);
+}
+
 void TempoSlotWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DroppedFile::isFileDrag(event->mimeData()))
+    const int dragged = draggedSlot(event->mimeData());
+    if (dragged >= 0) {
+        if (dragged == mSlotID)
+            return;
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else if (DroppedFile::isFileDrag(event->mimeData())) {
         event->acceptProposedAction();
+    }
+}
+
+void TempoSlotWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (draggedSlot(event->mimeData()) >= 0)
+        event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void TempoSlotWidget::dropEvent(QDropEvent* event)
 {
-    const QString path = DroppedFile::path(event->mimeData());
-    if (path.isEmpty())
+    const int dragged = draggedSlot(event->mimeData());
+    if (dragged >= 0) {
+        if (dragged == mSlotID)
+            return;
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        // The dragged row makes the move, so that it says where its slot went.
+        TempoSlotWidget* source = nullptr;
+        if (QWidget* rows = parentWidget())
+            for (auto* sibling : rows->findChildren<TempoSlotWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (sibling->slotSet() == mSet && sibling->slotID() == dragged)
+                    source = sibling;
+        if (source) {
+            source->moveSlotTo(mSlotID);
+        } else {
+            const TempoSlotSet::Action step(mSet, tr("Move Slot"));
+            mSet->move(dragged, mSlotID);
+        }
         return;
-    const TempoSlotSet::Action step(mSet, tr("Drop File"));
-    loadFile(path);
+    }
+    const QStringList paths = DroppedFile::paths(event->mimeData());
+    if (paths.isEmpty())
+        return;
     event->acceptProposedAction();
+    if (paths.size() > 1 && isSignalConnected(QMetaMethod::fromSignal(&TempoSlotWidget::sigFilesDropped))) {
+        emit sigFilesDropped(paths);
+        return;
+    }
+    const TempoSlotSet::Action step(mSet, tr("Drop File"));
+    loadFile(paths.last());
 }
 
 const TempoEvents* TempoSlotWidget::collectTempoEvents(const QString& fileName)

@@ -15,9 +15,11 @@
 class QAction;
 class QContextMenuEvent;
 class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 
 // One row of the tempo-map page, a view of one slot of a TempoSlotSet: its
 // name over a bar of the memory its map takes, its count-in and loop flag.
@@ -59,6 +61,15 @@ public:
     // "Rename…", F2; enabled while the slot holds a map.
     QAction* renameAction() const { return mRenameAction; }
     QString shownName() const { return mShownName; }
+
+    // Order: Ctrl+Up and Ctrl+Down move the row's slot one place, as does
+    // dragging the row's bar onto another row; the slots between shift.
+    QAction* moveUpAction() const { return mMoveUpAction; }
+    QAction* moveDownAction() const { return mMoveDownAction; }
+    // What a drag of the row carries: its slot, within this run and set.
+    QMimeData* slotMimeData() const;
+    // A MIDI file or backup into the slot, as Load does with the file chosen.
+    void loadFile(const QString& path);
     // The slot's map, as the set holds it.
     const TempoMap& tempoMap() const;
 
@@ -113,10 +124,16 @@ signals:
     void sigTempoMapLoaded(BYTEu slotID);
     // The map, the name, the count-in or the loop flag changed.
     void sigSlotChanged();
+    // The row moved its slot to `to`, by its keys or a drag onto it.
+    void sigSlotMoved(int from, int to);
+    // Several files were dropped on the row; the page fills the rows below
+    // with them. A row on its own takes the last.
+    void sigFilesDropped(const QStringList& paths);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     // "Show tempo map…"; a double-click on the name does the same.
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,9 +150,10 @@ private:
     // The bar's size for the application's font.
     void sizeBar();
     void showUsageToolTip();
-    // A MIDI file converted, or a backup's first filled slot taken
-    // (TempoSlotSource); anything else refused with a message.
-    void loadFile(const QString& path);
+    // The slot a drag of a row of this set carries, or -1.
+    int draggedSlot(const QMimeData* data) const;
+    void moveSlotTo(int to);
+    void startDrag();
 
     void finishRename(bool accepted);
     void showStoredName();
@@ -143,6 +161,9 @@ private:
     Ui::TempoSlotWidgetClass ui;
     QLabel* mWarningMark;
     QAction* mRenameAction = nullptr;
+    QAction* mMoveUpAction = nullptr;
+    QAction* mMoveDownAction = nullptr;
+    std::optional<QPoint> mPressedAt; // on the bar, while the left button is down
     // Under the bar in the row's window, which may outlive the row or go first.
     QPointer<QWidget> mRenameBox;
     QLineEdit* mNameEdit = nullptr; // in mRenameBox, only while that is there
@@ -150,10 +171,6 @@ private:
     QPointer<TempoSlotSet> mSet;
     int mSlotID = 0;
     TempoEvents mMetaEvents;
-    // The last conversion's report, the map it made and the file it read.
-    TempoConversion::Report mReport;
-    TempoMap mReportedMap;
-    QString mReportedFile;
     QString mShownName;
     bool mMarked = false;
     DeviceState mDeviceState = DeviceState::Unknown;

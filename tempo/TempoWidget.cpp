@@ -13,6 +13,7 @@
 #include "transfer/TransferOutManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -97,6 +98,9 @@ TempoWidget::TempoWidget(QWidget* parent)
         mSlots[i]->setSlotSet(mSet);
         // A row's load or Delete redraws the page even when it changed nothing.
         connect(mSlots[i], &TempoSlotWidget::sigTempoMapLoaded, this, &TempoWidget::updateSpace);
+        connect(mSlots[i], &TempoSlotWidget::sigSlotMoved, this, &TempoWidget::onSlotMoved);
+        connect(mSlots[i], &TempoSlotWidget::sigFilesDropped, this,
+                [this, i](const QStringList& paths) { onFilesDropped(i, paths); });
     }
     fitRowsArea();
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoWidget::updateSpace);
@@ -179,6 +183,51 @@ void TempoWidget::makeEditActions()
     button->setMenu(menu);
     button->setAttribute(Qt::WA_MacSmallSize);
     ui.horizontalLayout_3->insertWidget(ui.horizontalLayout_3->indexOf(mSetButton) + 1, button);
+}
+
+void TempoWidget::onSlotMoved(int from, int to)
+{
+    if (from < 0 || from >= kSlotCount || to < 0 || to >= kSlotCount)
+        return;
+    // The marks shift as the slots did.
+    QVector<bool> marks;
+    for (TempoSlotWidget* row : mSlots)
+        marks << row->isMarked();
+    marks.move(from, to);
+    for (int i = 0; i < kSlotCount; ++i)
+        mSlots[i]->setMarked(marks[i] && !mSlots[i]->tempoMap().isEmpty());
+    // The same control of the row the slot is in now.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && mSlots[from]->isAncestorOf(focused)) {
+        QWidget* same = focused->objectName().isEmpty()
+            ? nullptr
+            : mSlots[to]->findChild<QWidget*>(focused->objectName());
+        (same ? same : mSlots[to])->setFocus(Qt::OtherFocusReason);
+        ui.rowsArea->ensureWidgetVisible(mSlots[to]);
+    }
+}
+
+void TempoWidget::onFilesDropped(int first, const QStringList& paths)
+{
+    QStringList left;
+    {
+        const TempoSlotSet::Action step(mSet, tr("Drop Files"));
+        for (int i = 0; i < paths.size(); ++i) {
+            if (first + i < kSlotCount)
+                mSlots[first + i]->loadFile(paths[i]);
+            else
+                left << QFileInfo(paths[i]).fileName();
+        }
+    }
+    if (left.isEmpty())
+        return;
+    QVN_LOG << "TempoWidget: dropped files beyond the last slot are not loaded:" << left.join(QStringLiteral(", "));
+    Dialogs::information(this, tr("The rows from Slot %1 down hold %2 of the %3 files dropped; these were not "
+                                  "loaded:\n%4")
+                                   .arg(first + 1)
+                                   .arg(kSlotCount - first)
+                                   .arg(paths.size())
+                                   .arg(left.join(QLatin1Char('\n'))));
 }
 
 void TempoWidget::makeFileActions()

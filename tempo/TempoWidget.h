@@ -94,6 +94,11 @@ private slots:
     void onTransferEnded(bool completed);
     void onTempoMapReceived(const TempoMapImage& image);
     void onOpenTriggered();
+    // A row moved its slot: the focus and the row's mark go with it.
+    void onSlotMoved(int from, int to);
+    // Several files dropped on row `first`: the rows from there down take
+    // them in order; those left over are named in a message.
+    void onFilesDropped(int first, const QStringList& paths);
 
 private:
     // The rows' scroll area as wide as the rows and a few of them high.

@@ -687,6 +687,18 @@ Soll die Datei ersetzt werden?</translation>
         <source>Drop File</source>
         <translation>Datei ablegen</translation>
     </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben verschieben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten verschieben</translation>
+    </message>
+    <message>
+        <source>Move Slot</source>
+        <translation>Slot verschieben</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotWidgetClass</name>
@@ -909,6 +921,16 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
     <message>
         <source>Take the Device&apos;s Maps</source>
         <translation>Tempo-Maps des Geräts übernehmen</translation>
+    </message>
+    <message>
+        <source>Drop Files</source>
+        <translation>Dateien ablegen</translation>
+    </message>
+    <message>
+        <source>The rows from Slot %1 down hold %2 of the %3 files dropped; these were not loaded:
+%4</source>
+        <translation>Die Zeilen ab Slot %1 fassen %2 der %3 abgelegten Dateien; diese wurden nicht geladen:
+%4</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 // Renders the main window, the window with tempo maps in its rows, the
-// window in boot mode, each page on its own, and a slot's tempo-map view into
-// PNG files:
+// window in boot mode, each page on its own, a slot's tempo-map view, the
+// rename field and what the rows say of the device into PNG files:
 //   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--suffix TEXT]
 // --dark gives the application a dark palette, as a dark desktop does;
 // --locale shows the texts in that language; --suffix goes at the end of
@@ -20,6 +20,7 @@
 #include "transfer/TransferInManager.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
 #include <QTest>
@@ -93,6 +94,44 @@ static TempoMap songMap()
     return map;
 }
 
+// The window after the device sent its maps, for the shots of the rows.
+static void showWithDeviceMaps(QuavrintSync& window)
+{
+    window.show();
+    window.QVNBootMode(false);
+    emit TransferInManager::instance()->sigTempoMapReceived(sampleMaps());
+}
+
+static TempoSlotWidget* rowOf(QWidget& window, int slot)
+{
+    return window.findChild<TempoSlotWidget*>(QStringLiteral("slot%1").arg(slot + 1));
+}
+
+// The rename field open on slot 2, with a name the device cuts and one
+// character it cannot keep.
+static bool renameFieldShot(const QDir& dir)
+{
+    QuavrintSync window;
+    showWithDeviceMaps(window);
+    TempoSlotWidget* row = rowOf(window, 1);
+    row->startRename();
+    if (auto* edit = window.findChild<QLineEdit*>(QStringLiteral("nameEdit")))
+        edit->setText(QStringLiteral("Verse groove \u2013 long mix"));
+    return save(window, dir, QStringLiteral("rename-field"));
+}
+
+// What the rows say of the device: most "on device", slot 2 renamed since
+// ("changed"), slot 4 filled here ("not on device").
+static bool rowStatesShot(const QDir& dir)
+{
+    QuavrintSync window;
+    showWithDeviceMaps(window);
+    TempoWidget* page = window.findChild<TempoWidget*>();
+    page->slotSet()->setName(1, QStringLiteral("Verse (short)"));
+    page->slotSet()->fill(3, songMap(), QStringLiteral("New song"));
+    return save(window, dir, QStringLiteral("row-states"));
+}
+
 int main(int argc, char* argv[])
 {
     Log::installPlainLines();
@@ -154,5 +193,7 @@ int main(int argc, char* argv[])
         page.show();
         ok &= save(*TempoSlotView::showFor(row), dir, QStringLiteral("slot-view"));
     }
+    ok &= renameFieldShot(dir);
+    ok &= rowStatesShot(dir);
     return ok ? 0 : 1;
 }
