@@ -222,6 +222,68 @@ private slots:
         set.fill(0, {kWaltz}, name, source);
         QCOMPARE(set.slot(0).title(), title);
     }
+
+    // A move shifts the slots between, each with its count-in and loop, and
+    // announces only the slots that changed, as one action.
+    void move_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("order"); // the slots' names top down, - for empty
+        QTest::addColumn<QList<int>>("announced");
+        QTest::newRow("down over two") << 0 << 3 << "B--A-----" << QList<int>{0, 1, 3};
+        QTest::newRow("up over one") << 2 << 0 << "-AB------" << QList<int>{0, 1, 2};
+        QTest::newRow("an empty slot down past an empty one") << 2 << 4 << "AB-------" << QList<int>{};
+        QTest::newRow("onto itself") << 1 << 1 << "AB-------" << QList<int>{};
+        QTest::newRow("beyond the last") << 0 << 9 << "AB-------" << QList<int>{};
+    }
+    void move()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, order);
+        QFETCH(QList<int>, announced);
+        TempoSlotSet set;
+        set.fill(0, {kFourFour}, QStringLiteral("A"));
+        set.setCountIn(0, 3);
+        set.fill(1, {kWaltz}, QStringLiteral("B"));
+        set.setLoop(1, true);
+        QSignalSpy changed(&set, &TempoSlotSet::slotChanged);
+        QSignalSpy ended(&set, &TempoSlotSet::actionEnded);
+        set.move(from, to);
+        QString names;
+        for (const TempoSlot& slot : set.all())
+            names += slot.isEmpty() ? QStringLiteral("-") : slot.nameText();
+        QCOMPARE(names, order);
+        QCOMPARE(indexes(changed), announced);
+        for (const TempoSlot& slot : set.all()) {
+            QCOMPARE(slot.countIn, slot.nameText() == "A" ? 3 : 0);
+            QCOMPARE(slot.loop, slot.nameText() == "B");
+        }
+        QCOMPARE(ended.size(), from == to || to > 8 ? 0 : 1);
+    }
+
+    // Nested actions are one: the outermost that names it names it, and it
+    // ends once, with the merging its name came with.
+    void nestedActions()
+    {
+        TempoSlotSet set;
+        QSignalSpy ended(&set, &TempoSlotSet::actionEnded);
+        {
+            const TempoSlotSet::Action outer(&set, QString());
+            {
+                const TempoSlotSet::Action named(&set, QStringLiteral("Change Count-in"), TempoSlotSet::Action::Merge);
+                const TempoSlotSet::Action inner(&set, QStringLiteral("Inner"));
+                set.setCountIn(0, 2);
+                QVERIFY(set.isInAction());
+            }
+            set.clearAll();
+            QVERIFY(ended.isEmpty());
+        }
+        QVERIFY(!set.isInAction());
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0], (QList<QVariant>{QStringLiteral("Change Count-in"), true}));
+    }
 };
 
 QTEST_MAIN(TempoSlotSetTest)
