@@ -13,6 +13,8 @@ typedef QVector<TempoMapItem> TempoMap;
 namespace TempoMapItems {
 
 constexpr int kItemBytes = 4;
+// Bars one item holds at most: a longer run takes several items.
+constexpr int kMaxRepeats = 255;
 
 inline TempoMapItem pack(std::uint8_t timeSig, std::uint8_t repeats, std::uint16_t tempo)
 {

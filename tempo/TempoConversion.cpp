@@ -471,9 +471,9 @@ void writeMapItems(TempoMap& map, std::uint16_t tempo, std::uint8_t numerator, s
     QVN_LOG << "write tempo map item repeat " << repeats;
     const bool wasFull = map.size() >= kMaxItems;
     const std::uint8_t timeSignature = TempoMapItems::timeSignatureByte(numerator, exponent);
-    while (repeats > 255 && map.size() < kMaxItems) {
-        map.append(TempoMapItems::pack(timeSignature, 255, tempo));
-        repeats -= 255;
+    while (repeats > TempoMapItems::kMaxRepeats && map.size() < kMaxItems) {
+        map.append(TempoMapItems::pack(timeSignature, TempoMapItems::kMaxRepeats, tempo));
+        repeats -= TempoMapItems::kMaxRepeats;
     }
     if (map.size() < kMaxItems)
         map.append(TempoMapItems::pack(timeSignature, std::uint8_t(repeats), tempo));
@@ -520,7 +520,7 @@ void countUnfinishedBar(TempoMap& map, const Report& report)
         TempoMapItem& last = map.last();
         const bool same = TempoMapItems::timeSignature(last) == TempoMapItems::timeSignature(unfinished)
                           && TempoMapItems::tempo(last) == TempoMapItems::tempo(unfinished);
-        if (same && TempoMapItems::repeats(last) < 255) {
+        if (same && TempoMapItems::repeats(last) < TempoMapItems::kMaxRepeats) {
             last = TempoMapItems::pack(TempoMapItems::timeSignature(last), TempoMapItems::repeats(last) + 1,
                                        TempoMapItems::tempo(last));
             return;
