@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool refuse(QString* reason, const QString& text)
@@ -163,17 +165,22 @@ bool TempoMapEdit::deleteRun(TempoMap& map, int run, QString* reason)
 
 bool TempoMapEdit::parse(const QString& line, TempoMap& map, QString* reason)
 {
-    static const QRegularExpression separator(QStringLiteral("[,;]|\\bthen\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression form(QStringLiteral("^(\\d+)\\s*(?:bars?\\b)?\\s*(?:(\\d+)\\s*/\\s*(\\d+))?\\s*"
-                                                        "(?:(?:at|@)\\s*([\\d.]+)\\s*(?:bpm)?|([\\d.]+)\\s*bpm)?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    // The words of the line in English and in the user's language.
+    const QString bar = words(QStringLiteral("bars|bar"), tr("bars|bar", "words for bars in a line that makes a map"));
+    const QString at = words(QStringLiteral("at"), tr("at", "the word before a tempo in a line that makes a map"));
+    const QString then = words(QStringLiteral("then"), tr("then", "the word between parts of a line that makes a map"));
+    const QRegularExpression separator(QStringLiteral("[,;]|\\b(?:%1)\\b").arg(then),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression form(QStringLiteral("^(\\d+)\\s*(?:(?:%1)\\b)?\\s*(?:(\\d+)\\s*/\\s*(\\d+))?\\s*"
+                                                 "(?:(?:%2|@)\\s*([\\d.]+)\\s*(?:bpm)?|([\\d.]+)\\s*bpm)?$")
+                                      .arg(bar, at),
+                                  QRegularExpression::CaseInsensitiveOption);
     QStringList parts;
     for (const QString& part : line.split(separator))
         if (!part.trimmed().isEmpty())
             parts << part.trimmed();
     if (parts.isEmpty())
-        return refuse(reason, tr("Nothing to make a map of: write for example %1").arg(example()));
+        return refuse(reason, tr("Nothing to make a map of: write for example “%1”").arg(example()));
 
     int numerator = kDefaultNumerator;
     int exponent = kDefaultExponent;
@@ -183,7 +190,7 @@ bool TempoMapEdit::parse(const QString& line, TempoMap& map, QString* reason)
         const QString where = tr("Part %1 (“%2”)").arg(i + 1).arg(parts[i]);
         const QRegularExpressionMatch match = form.match(parts[i]);
         if (!match.hasMatch())
-            return refuse(reason, tr("%1 is not of the form %2").arg(where, example()));
+            return refuse(reason, tr("%1 is not of the form “%2”").arg(where, example()));
         const qint64 bars = match.captured(1).left(10).toLongLong();
         if (bars < kMinBars || bars > kMaxPartBars)
             return refuse(reason, tr("%1: a part has %2 to %3 bars").arg(where).arg(kMinBars).arg(kMaxPartBars));
@@ -220,9 +227,22 @@ bool TempoMapEdit::fitsCapacity(qint64 setBytes, const TempoMap& before, const T
                               .arg(bytes - capacity));
 }
 
+QString TempoMapEdit::words(const QString& english, const QString& translated)
+{
+    QStringList all = english.split(QLatin1Char('|'));
+    for (const QString& word : translated.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        if (!all.contains(word.trimmed(), Qt::CaseInsensitive))
+            all << word.trimmed();
+    // Longest first, so that "bars" is not read as "bar" and a stray "s".
+    std::sort(all.begin(), all.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (QString& word : all)
+        word = QRegularExpression::escape(word);
+    return all.join(QLatin1Char('|'));
+}
+
 QString TempoMapEdit::example()
 {
-    return tr("“32 bars 4/4 at 120, then 16 bars 7/8 at 132”");
+    return tr("32 bars 4/4 at 120, then 16 bars 7/8 at 132");
 }
 
 QString TempoMapEdit::barsRange()

@@ -54,7 +54,8 @@ public:
     static bool deleteRun(TempoMap& map, int run, QString* reason = nullptr);
 
     // A map from a line of parts "BARS bars [N/D] [at TEMPO [bpm]]",
-    // separated by commas, semicolons or "then"; a part without a time
+    // separated by commas, semicolons or "then" (the words in English or in
+    // the user's language); a part without a time
     // signature or tempo keeps the one before (the first 4/4 at 120).
     // Parts of more than 255 bars take several items.
     static bool parse(const QString& line, TempoMap& map, QString* reason = nullptr);
@@ -72,4 +73,9 @@ public:
     static QString barsRange();
     static QString timeSignatureRange();
     static QString tempoRange();
+
+private:
+    // Alternatives of a regular expression: the English words and those of
+    // the user's language, "|" between them.
+    static QString words(const QString& english, const QString& translated);
 };

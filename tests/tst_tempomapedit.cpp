@@ -1,6 +1,9 @@
 // A map edited by hand: what a run may hold, the run operations, a map made
 // from a line, and the device's capacity while editing.
+#include "app/Translations.h"
 #include "tempo/TempoMapEdit.h"
+
+#include <QLocale>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -217,6 +220,24 @@ private slots:
         QCOMPARE(textOf(made), reason.isEmpty() ? map : textOf(before));
     }
 
+    // The example the user is shown in German makes the map the English one
+    // makes; the English words still work.
+    void aLineInTheUsersLanguage()
+    {
+        const QString english = TempoMapEdit::example();
+        Translations::install(QLocale(QLocale::German, QLocale::Germany));
+        const QString german = TempoMapEdit::example();
+        QVERIFY(german != english);
+        TempoMap fromGerman, fromEnglish, mixed;
+        QVERIFY(TempoMapEdit::parse(german, fromGerman));
+        QVERIFY(TempoMapEdit::parse(english, fromEnglish));
+        QVERIFY(TempoMapEdit::parse(QStringLiteral("32 Takte 4/4 at 120, dann 16 bars 7/8 bei 132"), mixed));
+        Translations::install(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(textOf(fromGerman), QStringLiteral("32:4/4:12000 16:7/8:13200"));
+        QCOMPARE(fromEnglish, fromGerman);
+        QCOMPARE(mixed, fromGerman);
+    }
+
     // A set at 4088 of 4096 bytes: two items more fit, three do not; an edit
     // that adds none fits even above the capacity.
     void capacityWhileEditing_data()
@@ -248,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TempoMapEditTest)
+QTEST_GUILESS_MAIN(TempoMapEditTest)
 #include "tst_tempomapedit.moc"
