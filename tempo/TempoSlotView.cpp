@@ -1,21 +1,101 @@
 #include "tempo/TempoSlotView.h"
 
 #include "app/ScreenFit.h"
+#include "common/Log.h"
 #include "tempo/TempoMapDuration.h"
+#include "tempo/TempoMapEdit.h"
 #include "tempo/TempoRunModel.h"
 #include "tempo/TempoSlotSet.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
 
+#include <QAction>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLocale>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QValidator>
 
-TempoSlotView* TempoSlotView::showFor(TempoSlotWidget* row)
+namespace {
+
+// A time signature as it is typed: keys that cannot lead to one the device
+// stores are refused.
+class TimeSignatureValidator : public QValidator
 {
-    if (!row || row->tempoMap().isEmpty())
-        return nullptr;
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        switch (TempoMapEdit::checkTimeSignature(input)) {
+        case TempoMapEdit::Validity::Valid:
+            return Acceptable;
+        case TempoMapEdit::Validity::Partial:
+            return Intermediate;
+        case TempoMapEdit::Validity::Invalid:
+            break;
+        }
+        return Invalid;
+    }
+};
+
+// The editors of a run's cells, each bounded by what the device stores.
+class RunDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        switch (index.column()) {
+        case TempoRunModel::BarsColumn: {
+            auto* bars = new QSpinBox(parent);
+            bars->setObjectName(QStringLiteral("barsEditor"));
+            bars->setRange(TempoMapEdit::kMinBars, TempoMapEdit::kMaxBars);
+            bars->setToolTip(TempoMapEdit::barsRange());
+            bars->setFrame(false);
+            return bars;
+        }
+        case TempoRunModel::TimeSignatureColumn: {
+            auto* signature = new QLineEdit(parent);
+            signature->setObjectName(QStringLiteral("timeSignatureEditor"));
+            signature->setValidator(new TimeSignatureValidator(signature));
+            signature->setToolTip(TempoMapEdit::timeSignatureRange());
+            signature->setFrame(false);
+            return signature;
+        }
+        case TempoRunModel::TempoColumn: {
+            auto* tempo = new QDoubleSpinBox(parent);
+            tempo->setObjectName(QStringLiteral("tempoEditor"));
+            tempo->setDecimals(2);
+            tempo->setRange(TempoMapEdit::kMinTempo / 100.0, TempoMapEdit::kMaxTempo / 100.0);
+            tempo->setToolTip(TempoMapEdit::tempoRange());
+            tempo->setFrame(false);
+            return tempo;
+        }
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        // A time signature not yet whole keeps the run's.
+        if (auto* signature = qobject_cast<QLineEdit*>(editor); signature && !signature->hasAcceptableInput())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+} // namespace
+
+namespace {
+
+TempoSlotView* openFor(TempoSlotWidget* row)
+{
     TempoSlotView* view = row->findChild<TempoSlotView*>(QString(), Qt::FindDirectChildrenOnly);
     if (!view) {
         view = new TempoSlotView(row);
@@ -25,6 +105,24 @@ TempoSlotView* TempoSlotView::showFor(TempoSlotWidget* row)
     view->show();
     view->raise();
     view->activateWindow();
+    return view;
+}
+
+} // namespace
+
+TempoSlotView* TempoSlotView::showFor(TempoSlotWidget* row)
+{
+    if (!row || row->tempoMap().isEmpty())
+        return nullptr;
+    return openFor(row);
+}
+
+TempoSlotView* TempoSlotView::newMapFor(TempoSlotWidget* row)
+{
+    if (!row)
+        return nullptr;
+    TempoSlotView* view = openFor(row);
+    view->ui.newMapEdit->setFocus(Qt::OtherFocusReason);
     return view;
 }
 
@@ -50,6 +148,9 @@ void TempoSlotView::popupMenu(TempoSlotWidget* row, const QPoint& globalPos)
                 target->exportMidiFile(click);
         });
     }
+    QAction* newMap = menu->addAction(tr("New Map…"));
+    newMap->setObjectName(QStringLiteral("newMapAction"));
+    connect(newMap, &QAction::triggered, row, [target] { newMapFor(target); });
     // The row's own action, so that the menu says its key.
     menu->addAction(row->renameAction());
     menu->popup(globalPos);
@@ -70,6 +171,25 @@ TempoSlotView::TempoSlotView(TempoSlotWidget* row)
     ui.runTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui.runTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ui.runTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    ui.runTable->setItemDelegate(new RunDelegate(ui.runTable));
+    ui.newMapEdit->setPlaceholderText(TempoMapEdit::example());
+    ui.editMessage->hide();
+    connect(mModel, &TempoRunModel::sigMapEdited, this, &TempoSlotView::onMapEdited);
+    connect(ui.insertRunButton, &QPushButton::clicked, this, &TempoSlotView::insertRunClicked);
+    connect(ui.splitRunButton, &QPushButton::clicked, this, &TempoSlotView::splitRunClicked);
+    connect(ui.deleteRunButton, &QPushButton::clicked, this, &TempoSlotView::deleteRunClicked);
+    connect(ui.makeMapButton, &QPushButton::clicked, this, &TempoSlotView::makeMapClicked);
+    connect(ui.newMapEdit, &QLineEdit::returnPressed, this, &TempoSlotView::makeMapClicked);
+    // On the table itself, not its editors, which keep their own keys.
+    const auto key = [this](const QKeySequence& sequence, void (TempoSlotView::*clicked)()) {
+        auto* action = new QAction(ui.runTable);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, clicked);
+        ui.runTable->addAction(action);
+    };
+    key(Qt::Key_Insert, &TempoSlotView::insertRunClicked);
+    key(QKeySequence::Delete, &TempoSlotView::deleteRunClicked);
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoSlotView::onSlotChanged);
     connect(ui.plot, &TempoPlot::sigRunClicked, this, &TempoSlotView::onRunClicked);
     connect(ui.countBarButton, &QPushButton::clicked, this, [this] {
@@ -79,7 +199,11 @@ TempoSlotView::TempoSlotView(TempoSlotWidget* row)
     refresh();
 }
 
-TempoSlotView::~TempoSlotView() = default;
+TempoSlotView::~TempoSlotView()
+{
+    // An editor still open commits as the table goes: too late for this view.
+    disconnect(mModel, nullptr, this, nullptr);
+}
 
 TempoSlotWidget* TempoSlotView::row() const
 {
@@ -99,7 +223,7 @@ void TempoSlotView::onSlotChanged(int index)
 {
     if (index != mIndex)
         return;
-    if (!mSet || mSet->slot(mIndex).isEmpty()) {
+    if (!mSet || (mHadMap && mSet->slot(mIndex).isEmpty())) {
         close();
         return;
     }
@@ -141,6 +265,87 @@ void TempoSlotView::refresh()
 
     mModel->setMap(map);
     ui.plot->setMap(map);
+    mHadMap = !map.isEmpty();
+}
+
+int TempoSlotView::currentRun() const
+{
+    const QModelIndex current = ui.runTable->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TempoSlotView::onMapEdited(const TempoMap& map, const QString& action)
+{
+    apply(map, action);
+}
+
+void TempoSlotView::editRun(RunOperation operation, const QString& action, int select)
+{
+    if (!mSet)
+        return;
+    TempoMap map = mSet->slot(mIndex).map;
+    const int run = currentRun();
+    QString reason;
+    if (!operation(map, run, &reason)) {
+        showMessage(reason);
+        return;
+    }
+    const int column = qMax(0, ui.runTable->currentIndex().column());
+    if (apply(map, action))
+        ui.runTable->setCurrentIndex(mModel->index(qBound(0, run + select, mModel->rowCount() - 1), column));
+}
+
+void TempoSlotView::insertRunClicked()
+{
+    editRun(&TempoMapEdit::insertRun, tr("Insert Run"), 1);
+}
+
+void TempoSlotView::splitRunClicked()
+{
+    editRun(&TempoMapEdit::splitRun, tr("Split Run"), 0);
+}
+
+void TempoSlotView::deleteRunClicked()
+{
+    editRun(&TempoMapEdit::deleteRun, tr("Delete Run"), 0);
+}
+
+void TempoSlotView::makeMapClicked()
+{
+    TempoMap map;
+    QString reason;
+    if (!TempoMapEdit::parse(ui.newMapEdit->text(), map, &reason)) {
+        showMessage(reason);
+        return;
+    }
+    if (apply(map, tr("New Map")))
+        ui.newMapEdit->clear();
+}
+
+bool TempoSlotView::apply(const TempoMap& map, const QString& action)
+{
+    if (!mSet)
+        return false;
+    const TempoSlot& slot = mSet->slot(mIndex);
+    QString reason;
+    if (!TempoMapEdit::fitsCapacity(mSet->totalBytes(), slot.map, map, TempoSlotWidget::tempoMapCapacity(), &reason)) {
+        QVN_LOG << "TempoSlotView: refused:" << action << "in slot" << mIndex + 1 << "-" << reason;
+        showMessage(reason);
+        return false;
+    }
+    showMessage(QString());
+    QVN_LOG << "TempoSlotView:" << action << "in slot" << mIndex + 1;
+    if (slot.isEmpty())
+        mSet->fill(mIndex, map, tr("New map"));
+    else
+        mSet->setMap(mIndex, map);
+    return true;
+}
+
+void TempoSlotView::showMessage(const QString& text)
+{
+    ui.editMessage->setText(text);
+    ui.editMessage->setVisible(!text.isEmpty());
 }
 
 QString TempoSlotView::unfinishedBarText(const TempoConversion::Report& report, qint64 bars)

@@ -21,7 +21,10 @@ class TempoSlotWidget;
 // slot is emptied. A row has at most one. For a map just made from a MIDI
 // file it also tells what the conversion left out (its warnings, the part
 // bar after the last whole one) and offers to count that part bar as a whole
-// one, the one change it makes to the slot.
+// one. The map is edited here too: a run's bars, time signature and tempo in
+// the table, runs inserted, split and deleted, or a new map written as a
+// line. Every edit goes to the set as the slot's new map, refused with its
+// reason when it would take the set past the device's capacity.
 class TempoSlotView : public QWidget
 {
     Q_OBJECT
@@ -30,8 +33,11 @@ public:
     // The view of `row`, made when the row has none yet, shown and raised;
     // none for an empty row.
     static TempoSlotView* showFor(TempoSlotWidget* row);
+    // The view of `row` with the field for a new map focused; an empty row
+    // has one too.
+    static TempoSlotView* newMapFor(TempoSlotWidget* row);
     // The row's context menu at `globalPos`: "Show tempo map…", disabled
-    // while the row is empty.
+    // while the row is empty, and "New Map…".
     static void popupMenu(TempoSlotWidget* row, const QPoint& globalPos);
 
     explicit TempoSlotView(TempoSlotWidget* row);
@@ -49,13 +55,29 @@ protected:
 private slots:
     void onSlotChanged(int index);
     void onRunClicked(int run);
+    void onMapEdited(const TempoMap& map, const QString& action);
+    void insertRunClicked();
+    void splitRunClicked();
+    void deleteRunClicked();
+    void makeMapClicked();
 
 private:
     void refresh();
+    // The run of the table's current cell; -1 without one.
+    int currentRun() const;
+    typedef bool (*RunOperation)(TempoMap&, int, QString*);
+    void editRun(RunOperation operation, const QString& action, int select);
+    // Gives the slot `map`: false, saying why, when the set would no longer
+    // fit the device. An empty slot takes a name with its first map.
+    bool apply(const TempoMap& map, const QString& action);
+    void showMessage(const QString& text);
 
     Ui::TempoSlotViewClass ui;
     QPointer<TempoSlotWidget> mRow;
     QPointer<TempoSlotSet> mSet;
     int mIndex;
     TempoRunModel* mModel;
+    // Whether the slot held a map when last shown: the view closes once the
+    // slot is emptied, not while a new map is still to be made.
+    bool mHadMap = false;
 };

@@ -317,6 +317,76 @@ Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</tra
     </message>
 </context>
 <context>
+    <name>TempoMapEdit</name>
+    <message>
+        <source>There is no run %1</source>
+        <translation>Es gibt keinen Abschnitt %1</translation>
+    </message>
+    <message>
+        <source>A run of less than two bars cannot be split</source>
+        <translation>Ein Abschnitt von weniger als zwei Takten kann nicht geteilt werden</translation>
+    </message>
+    <message>
+        <source>A map keeps at least one run: Delete on the row empties the slot</source>
+        <translation>Eine Tempo-Map behält mindestens einen Abschnitt: „Löschen“ in der Zeile leert den Slot</translation>
+    </message>
+    <message>
+        <source>Nothing to make a map of: write for example “%1”</source>
+        <translation>Nichts, woraus eine Tempo-Map werden kann: schreiben Sie zum Beispiel „%1“</translation>
+    </message>
+    <message>
+        <source>Part %1 (“%2”)</source>
+        <translation>Teil %1 („%2“)</translation>
+    </message>
+    <message>
+        <source>%1 is not of the form “%2”</source>
+        <translation>%1 hat nicht die Form „%2“</translation>
+    </message>
+    <message>
+        <source>%1: a part has %2 to %3 bars</source>
+        <translation>%1: ein Teil hat %2 bis %3 Takte</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>The device holds %1 bytes of tempo maps: with this change the slots would take %2, %3 bytes too many</source>
+        <translation>Das Gerät fasst %1 Bytes Tempo-Maps: mit dieser Änderung belegten die Slots %2, %3 Bytes zu viel</translation>
+    </message>
+    <message>
+        <source>32 bars 4/4 at 120, then 16 bars 7/8 at 132</source>
+        <translation>32 Takte 4/4 bei 120, dann 16 Takte 7/8 bei 132</translation>
+    </message>
+    <message>
+        <source>A run has %1 to %2 bars; a longer one takes several runs</source>
+        <translation>Ein Abschnitt hat %1 bis %2 Takte; ein längerer belegt mehrere Abschnitte</translation>
+    </message>
+    <message>
+        <source>A time signature has %1 to %2 beats of a note value of 1, 2, 4, 8 … %3</source>
+        <translation>Eine Taktart hat %1 bis %2 Schläge mit einem Notenwert von 1, 2, 4, 8 … %3</translation>
+    </message>
+    <message>
+        <source>A tempo lies between %1 and %2 BPM, with at most two decimals</source>
+        <translation>Ein Tempo liegt zwischen %1 und %2 BPM, mit höchstens zwei Nachkommastellen</translation>
+    </message>
+    <message>
+        <source>bars|bar</source>
+        <comment>words for bars in a line that makes a map</comment>
+        <translation>Takte|Takt</translation>
+    </message>
+    <message>
+        <source>at</source>
+        <comment>the word before a tempo in a line that makes a map</comment>
+        <translation>bei</translation>
+    </message>
+    <message>
+        <source>then</source>
+        <comment>the word between parts of a line that makes a map</comment>
+        <translation>dann</translation>
+    </message>
+</context>
+<context>
     <name>TempoMapExport</name>
     <message>
         <source>The slot holds no tempo map</source>
@@ -439,6 +509,18 @@ Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</tra
         <source>%L1–%L2</source>
         <translation>%L1–%L2</translation>
     </message>
+    <message>
+        <source>Edit Bars</source>
+        <translation>Takte ändern</translation>
+    </message>
+    <message>
+        <source>Edit Time Signature</source>
+        <translation>Taktart ändern</translation>
+    </message>
+    <message>
+        <source>Edit Tempo</source>
+        <translation>Tempo ändern</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotSummary</name>
@@ -531,6 +613,30 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <source>the file goes on for %1 of %2 beats after bar %L3</source>
         <translation>die Datei geht nach Takt %L3 noch %1 von %2 Schlägen weiter</translation>
     </message>
+    <message>
+        <source>New Map…</source>
+        <translation>Neue Tempo-Map…</translation>
+    </message>
+    <message>
+        <source>Insert Run</source>
+        <translation>Abschnitt einfügen</translation>
+    </message>
+    <message>
+        <source>Split Run</source>
+        <translation>Abschnitt teilen</translation>
+    </message>
+    <message>
+        <source>Delete Run</source>
+        <translation>Abschnitt löschen</translation>
+    </message>
+    <message>
+        <source>New Map</source>
+        <translation>Neue Tempo-Map</translation>
+    </message>
+    <message>
+        <source>New map</source>
+        <translation>Neue Tempo-Map</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotViewClass</name>
@@ -573,6 +679,46 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>Warnings:</source>
         <translation>Warnungen:</translation>
+    </message>
+    <message>
+        <source>Insert Run</source>
+        <translation>Abschnitt einfügen</translation>
+    </message>
+    <message>
+        <source>Adds a bar after the selected run, in its time signature and tempo (Insert)</source>
+        <translation>Fügt nach dem gewählten Abschnitt einen Takt in dessen Taktart und Tempo ein (Einfg)</translation>
+    </message>
+    <message>
+        <source>Split Run</source>
+        <translation>Abschnitt teilen</translation>
+    </message>
+    <message>
+        <source>Divides the selected run into two runs of half its bars</source>
+        <translation>Teilt den gewählten Abschnitt in zwei Abschnitte mit je der Hälfte seiner Takte</translation>
+    </message>
+    <message>
+        <source>Delete Run</source>
+        <translation>Abschnitt löschen</translation>
+    </message>
+    <message>
+        <source>Removes the selected run from the map (Delete)</source>
+        <translation>Entfernt den gewählten Abschnitt aus der Tempo-Map (Entf)</translation>
+    </message>
+    <message>
+        <source>New map:</source>
+        <translation>Neue Tempo-Map:</translation>
+    </message>
+    <message>
+        <source>Runs of bars, each with its time signature and tempo; Enter makes the slot&apos;s map of them</source>
+        <translation>Abschnitte von Takten, jeder mit Taktart und Tempo; die Eingabetaste macht daraus die Tempo-Map des Slots</translation>
+    </message>
+    <message>
+        <source>Make Map</source>
+        <translation>Map erstellen</translation>
+    </message>
+    <message>
+        <source>Replaces the slot&apos;s map with the runs written beside it</source>
+        <translation>Ersetzt die Tempo-Map des Slots durch die daneben geschriebenen Abschnitte</translation>
     </message>
 </context>
 <context>
