@@ -14,6 +14,7 @@
 #include "common/Palettes.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
+#include "tempo/TempoRunModel.h"
 #include "tempo/TempoSlotView.h"
 #include "tempo/TempoSlotWidget.h"
 #include "tempo/TempoWidget.h"
@@ -21,8 +22,10 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QDoubleSpinBox>
 #include <QLocale>
 #include <QPixmap>
+#include <QTableView>
 #include <QTest>
 #include <QTextStream>
 
@@ -132,6 +135,25 @@ static bool rowStatesShot(const QDir& dir)
     return save(window, dir, QStringLiteral("row-states"));
 }
 
+// The slot view while a run's tempo is being typed, its editor open in the table.
+static bool shotSlotViewEditing(const QDir& dir)
+{
+    TempoWidget page;
+    auto* row = page.findChild<TempoSlotWidget*>(QStringLiteral("slot3"));
+    page.slotSet()->fill(row->slotID(), songMap(), QStringLiteral("Opener"));
+    page.show();
+    TempoSlotView* view = TempoSlotView::showFor(row);
+    auto* table = view->findChild<QTableView*>(QStringLiteral("runTable"));
+    const QModelIndex tempo = table->model()->index(4, TempoRunModel::TempoColumn);
+    table->setCurrentIndex(tempo);
+    table->edit(tempo);
+    if (auto* editor = table->viewport()->findChild<QDoubleSpinBox*>()) {
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("132"));
+    }
+    return save(*view, dir, QStringLiteral("slot-view-editing"));
+}
+
 int main(int argc, char* argv[])
 {
     Log::installPlainLines();
@@ -195,5 +217,6 @@ int main(int argc, char* argv[])
     }
     ok &= renameFieldShot(dir);
     ok &= rowStatesShot(dir);
+    ok &= shotSlotViewEditing(dir);
     return ok ? 0 : 1;
 }
