@@ -185,8 +185,10 @@ private slots:
         TempoSlotView* view = viewOfSlot(0, twoRuns());
         QVERIFY(view);
         table(view)->setCurrentIndex(table(view)->model()->index(1, 2));
-        if (key)
+        if (key) {
+            table(view)->setFocus();
             QTest::keyClick(table(view), Qt::Key(key));
+        }
         else
             QTest::mouseClick(view->findChild<QPushButton*>(button), Qt::LeftButton);
         QCOMPARE(textOf(set()->slot(0).map), map);
