@@ -8,6 +8,7 @@
 #include "tempo/TempoSlotSet.h"
 #include "tempo/TempoSlotSummary.h"
 #include "tempo/TempoSlotWidget.h"
+#include "tempo/TempoWidget.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -190,6 +191,12 @@ TempoSlotView::TempoSlotView(TempoSlotWidget* row)
     };
     key(Qt::Key_Insert, &TempoSlotView::insertRunClicked);
     key(QKeySequence::Delete, &TempoSlotView::deleteRunClicked);
+    // The page's Undo and Redo, so that their keys work in this window too.
+    for (QWidget* above = row->parentWidget(); above; above = above->parentWidget())
+        if (auto* page = qobject_cast<TempoWidget*>(above)) {
+            addActions(page->editActions());
+            break;
+        }
     connect(mSet, &TempoSlotSet::slotChanged, this, &TempoSlotView::onSlotChanged);
     connect(ui.plot, &TempoPlot::sigRunClicked, this, &TempoSlotView::onRunClicked);
     connect(ui.countBarButton, &QPushButton::clicked, this, [this] {
@@ -335,6 +342,8 @@ bool TempoSlotView::apply(const TempoMap& map, const QString& action)
     }
     showMessage(QString());
     QVN_LOG << "TempoSlotView:" << action << "in slot" << mIndex + 1;
+    // One step of the page's undo, named as the Edit menu says it.
+    const TempoSlotSet::Action step(mSet, action);
     if (slot.isEmpty())
         mSet->fill(mIndex, map, tr("New map"));
     else

@@ -11,6 +11,7 @@
 #include "tempo/TempoWidget.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QUndoStack>
 
 namespace {
 
@@ -76,6 +78,7 @@ class MapEditingTest : public QObject
     {
         set()->fill(index, map, QStringLiteral("song"));
         set()->markKept();
+        mPage->undoStack()->clear();
         TempoSlotView* view = TempoSlotView::showFor(row(index));
         if (view)
             QApplication::setActiveWindow(view);
@@ -236,6 +239,59 @@ private slots:
         QTRY_VERIFY(field.isNull());
         QCOMPARE(TempoMapItems::tempo(set()->slot(0).map[0]), 10000);
         QCOMPARE(message(view), QString());
+    }
+
+    // Each edit is one step of the page's undo, named after it; Ctrl+Z in
+    // the slot's window puts the map back, Ctrl+Shift+Z makes it again.
+    void editsUndo_data()
+    {
+        QTest::addColumn<QString>("edit"); // a button, "line" or a cell's column and keys
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("map");
+        QTest::newRow("bars") << "0 12" << "Edit Bars" << "12:4/4:12000 3:7/8:13200";
+        QTest::newRow("time signature") << "1 5/8" << "Edit Time Signature" << "5/8";
+        QTest::newRow("tempo") << "2 92.5" << "Edit Tempo" << "8:4/4:9250 3:7/8:13200";
+        QTest::newRow("insert") << "insertRunButton" << "Insert Run" << "8:4/4:12000 1:4/4:12000 3:7/8:13200";
+        QTest::newRow("split") << "splitRunButton" << "Split Run" << "4:4/4:12000 4:4/4:12000 3:7/8:13200";
+        QTest::newRow("delete") << "deleteRunButton" << "Delete Run" << "3:7/8:13200";
+        QTest::newRow("new map") << "line" << "New Map" << "2:3/4:9000";
+    }
+    void editsUndo()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, name);
+        QFETCH(QString, map);
+        if (name == "Edit Time Signature")
+            map = "8:" + map + ":12000 3:7/8:13200";
+        TempoSlotView* view = viewOfSlot(6, twoRuns());
+        QVERIFY(view);
+        QAction* undo = mPage->editActions().at(0);
+        QVERIFY(!undo->isEnabled());
+        table(view)->setCurrentIndex(table(view)->model()->index(0, 0));
+        if (edit == "line") {
+            auto* line = view->findChild<QLineEdit*>("newMapEdit");
+            QTest::keyClicks(line, "2 bars 3/4 at 90");
+            QTest::keyClick(line, Qt::Key_Return);
+        } else if (edit.endsWith("Button")) {
+            QTest::mouseClick(view->findChild<QPushButton*>(edit), Qt::LeftButton);
+        } else {
+            const QPointer<QWidget> field = openEditor(view, 0, edit.section(' ', 0, 0).toInt());
+            QVERIFY(field);
+            QTest::keyClicks(field, edit.section(' ', 1));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTRY_VERIFY(field.isNull());
+        }
+        QCOMPARE(textOf(set()->slot(6).map), map);
+        QCOMPARE(undo->text(), "&Undo " + name);
+
+        table(view)->setFocus();
+        QTest::keyClick(table(view), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(set()->slot(6).map, twoRuns());
+        QVERIFY(!set()->isUnsaved(6));
+        verifyShown(view, 6);
+        QTest::keyClick(table(view), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(textOf(set()->slot(6).map), map);
+        verifyShown(view, 6);
     }
 
     // "New Map…" in an empty row's menu: the view opens on the empty slot
