@@ -113,6 +113,9 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
 
 QuavrintSync::~QuavrintSync()
 {
+    // A rename still open ends as the rows go, after this window: its
+    // change must not reach the title then.
+    disconnect(ui->mTempo, nullptr, this, nullptr);
     delete mSession;
     mSession = nullptr;
     delete mProgress;

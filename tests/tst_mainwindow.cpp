@@ -2,10 +2,14 @@
 // dialog and the application's exception guard.
 #include "app/QuavrintSync.h"
 #include "app/applicationClass.h"
+#include "tempo/TempoSlotSet.h"
+#include "tempo/TempoSlotWidget.h"
+#include "tempo/TempoWidget.h"
 
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -66,6 +70,23 @@ private slots:
             QuavrintSync window;
             QVERIFY(QuavrintSync::instance());
         }
+        QCOMPARE(QuavrintSync::instance(), nullptr);
+    }
+
+    // A rename still open when the window closes ends as the rows go, after
+    // the window itself: nothing of it may reach the window then.
+    void closesWithARenameOpen()
+    {
+        auto* window = new QuavrintSync;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* row = window->findChild<TempoSlotWidget*>(QStringLiteral("slot2"));
+        window->findChild<TempoWidget*>()->slotSet()->fill(1, {0x42u | (4u << 8) | (12000u << 16)}, "Verse");
+        row->startRename();
+        auto* edit = window->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("Chorus"));
+        delete window;
         QCOMPARE(QuavrintSync::instance(), nullptr);
     }
 
