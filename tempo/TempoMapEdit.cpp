@@ -175,8 +175,13 @@ bool TempoMapEdit::parse(const QString& line, TempoMap& map, QString* reason)
                                                  "(?:(?:%2|@)\\s*([\\d.]+)\\s*(?:bpm)?|([\\d.]+)\\s*bpm)?$")
                                       .arg(bar, at),
                                   QRegularExpression::CaseInsensitiveOption);
+    // A comma between two digits is a decimal comma ("92,5"), as many
+    // languages write it; between parts a comma has a blank or a word beside it.
+    static const QRegularExpression decimalComma(QStringLiteral("(\\d),(\\d)"));
+    QString written = line;
+    written.replace(decimalComma, QStringLiteral("\\1.\\2"));
     QStringList parts;
-    for (const QString& part : line.split(separator))
+    for (const QString& part : written.split(separator))
         if (!part.trimmed().isEmpty())
             parts << part.trimmed();
     if (parts.isEmpty())

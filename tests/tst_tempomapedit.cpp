@@ -191,6 +191,9 @@ private slots:
             << "";
         QTest::newRow("bars alone: 4/4 at 120") << "12" << "12:4/4:12000" << "";
         QTest::newRow("a tempo in bpm without at") << "2 bars 5/4 140bpm" << "2:5/4:14000" << "";
+        QTest::newRow("a decimal comma") << "4 bars at 92,5, 2 bars at 96,25" << "4:4/4:9250 2:4/4:9625" << "";
+        QTest::newRow("a comma without a blank after a tempo")
+            << "4 bars at 120,16 bars" << "" << "Part 1 (“4 bars at 120.16 bars”) is not of the form “32 bars 4/4 at 120, then 16 bars 7/8 at 132”";
         QTest::newRow("600 bars take three items")
             << "600 bars 4/4 at 120" << "255:4/4:12000 255:4/4:12000 90:4/4:12000" << "";
         QTest::newRow("nothing") << " , then " << ""
