@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +31,13 @@ namespace {
 
 // What the background image was drawn for.
 const QSize kDesignSize(550, 500);
+
+// Not every desktop binds Quit; Ctrl+Q where it has none.
+QList<QKeySequence> quitKeys()
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    return keys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : keys;
+}
 
 } // namespace
 
@@ -107,6 +115,10 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     mOfflineTabs->hide();
     ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->tabWidget) + 1, mOfflineTabs);
     ui->mTempo->setDeviceReachable(false);
+    makeWindowActions();
+    ui->mInfoLabel->setAccessibleName(tr("Connection"));
+    ui->tabWidget->setAccessibleName(tr("Pages"));
+    mOfflineTabs->setAccessibleName(tr("Pages"));
     // The background's size, or more where the fonts or the language need it.
     resize(kDesignSize.expandedTo(sizeHint()));
 }
@@ -143,12 +155,12 @@ void QuavrintSync::showEvent(QShowEvent* event)
     const QVector<QString> inputs = mSession->inputPortNames();
     const QVector<QString> outputs = mSession->outputPortNames();
 
-    QMenu* inMenu = menuBar()->addMenu(tr("MIDI In"));
+    QMenu* inMenu = menuBar()->addMenu(tr("MIDI &In"));
     connect(inMenu, &QMenu::triggered, this, &QuavrintSync::ConnectMIDIIn);
     for (int i = 0; i < inputs.size(); ++i)
         inMenu->addAction(inputs.at(i))->setData(i);
 
-    QMenu* outMenu = menuBar()->addMenu(tr("MIDI Out"));
+    QMenu* outMenu = menuBar()->addMenu(tr("MIDI &Out"));
     connect(outMenu, &QMenu::triggered, this, &QuavrintSync::ConnectMIDIOut);
     for (int i = 0; i < outputs.size(); ++i)
         outMenu->addAction(outputs.at(i))->setData(i);
@@ -160,6 +172,35 @@ void QuavrintSync::showEvent(QShowEvent* event)
     ui->tabWidget->removeTab(0);
     showPageWithoutDevice();
     updateInfoText();
+}
+
+void QuavrintSync::makeWindowActions()
+{
+    // On the window, not its menu bar, which goes once a device answers.
+    auto* quit = new QAction(tr("&Quit"), this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcuts(quitKeys());
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    auto* help = new QAction(tr("&Keys"), this);
+    help->setObjectName(QStringLiteral("helpAction"));
+    help->setShortcuts(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, [this] { Dialogs::information(this, keysText()); });
+    addActions({quit, help});
+}
+
+QString QuavrintSync::keysText()
+{
+    const auto key = [](QKeySequence::StandardKey standard) {
+        return QKeySequence(standard).toString(QKeySequence::NativeText);
+    };
+    return tr("Keys of the window:\n\n"
+              "Tab, Shift+Tab: from control to control; the page's buttons come first.\n"
+              "Alt and the underlined letter: that button or field; Alt+1 to Alt+9: that slot.\n"
+              "On a slot's name: Return shows its tempo map, the Menu key its menu, F2 renames it.\n"
+              "%1: open a set; %2: save it; %3: these keys; %4: quit.")
+        .arg(key(QKeySequence::Open), key(QKeySequence::Save), key(QKeySequence::HelpContents),
+             quitKeys().constFirst().toString(QKeySequence::NativeText));
 }
 
 void QuavrintSync::setPageTitle(const QString& title)

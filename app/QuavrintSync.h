@@ -34,6 +34,8 @@ public:
     // the window brought to the front.
     void openDocument(const QString& path);
     DeviceSession& session() const { return *mSession; }
+    // What F1 shows: the window's keys.
+    static QString keysText();
 
 public slots:
     void ConnectMIDIIn(QAction* action);
@@ -53,6 +55,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Quit and the keys' help, wherever the focus is on the window.
+    void makeWindowActions();
     void updateInfoText();
     void onOldFirmware();
     void onDeviceGone();

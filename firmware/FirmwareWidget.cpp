@@ -9,6 +9,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 FirmwareWidget::FirmwareWidget(QWidget* parent)
@@ -25,6 +26,29 @@ FirmwareWidget::FirmwareWidget(QWidget* parent)
     }
     ui.mLoadButton->setEnabled(false);
     ui.mUpdateButton->setEnabled(false);
+    setUpAccess();
+}
+
+void FirmwareWidget::setUpAccess()
+{
+    // Return on a focused button presses it; elsewhere on the page it
+    // presses Update, the default button (keyPressEvent).
+    ui.mLoadButton->setAutoDefault(true);
+    ui.mUpdateButton->setAutoDefault(true);
+    ui.mTextBox->setAccessibleName(tr("Warning"));
+    ui.mTextBox->setAccessibleDescription(ui.mTextBox->toPlainText().trimmed());
+    ui.mLoadButton->setAccessibleDescription(tr("Chooses a firmware image file and sends it to the Quavrint Sync"));
+    ui.mUpdateButton->setAccessibleDescription(tr("Sends the firmware image once more"));
+}
+
+void FirmwareWidget::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && ui.mUpdateButton->isEnabled() && ui.mUpdateButton->isVisible()) {
+        ui.mUpdateButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 FirmwareWidget::~FirmwareWidget() = default;

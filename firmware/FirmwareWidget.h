@@ -6,6 +6,7 @@
 
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 
 // The tab page from which the device's firmware is updated: "Load" (or a
 // dropped file) reads and checks an image, asks, and sends it at once;
@@ -21,6 +22,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void loadButtonClicked(bool checked = false);
@@ -29,6 +31,8 @@ private slots:
     void onTransferEnded();
 
 private:
+    // Keys and the names a screen reader says.
+    void setUpAccess();
     void loadFile(const QString& path);
     static QString confirmation();
 

@@ -18,6 +18,8 @@ namespace {
 
 // Labels keep at least this much room between them, in average characters.
 constexpr int kLabelGap = 2;
+// A screen reader hears this many runs of a map; the table holds them all.
+constexpr int kSpokenRuns = 40;
 
 double bpmOf(TempoMapItem item)
 {
@@ -62,6 +64,8 @@ TempoPlot::TempoPlot(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(tr("Tempo over bars"));
+    setAccessibleDescription(runsText());
 }
 
 void TempoPlot::setMap(const TempoMap& map)
@@ -69,7 +73,29 @@ void TempoPlot::setMap(const TempoMap& map)
     mMap = map;
     mStart = TempoMapDuration::startBars(map);
     measure();
+    setAccessibleDescription(runsText());
     update();
+}
+
+QString TempoPlot::runsText() const
+{
+    if (mMap.isEmpty())
+        return tr("No tempo map");
+    // As the table lists them; a long map's first runs, and how many follow.
+    QStringList runs;
+    const int shown = std::min<int>(int(mMap.size()), kSpokenRuns);
+    for (int i = 0; i < shown; ++i)
+        runs << tr("bars %1: %2, %3 BPM")
+                    .arg(TempoRunModel::barsText(mStart[i] + 1, TempoMapItems::repeats(mMap[i])),
+                         TempoRunModel::timeSignatureText(mMap[i]), TempoRunModel::tempoText(mMap[i]));
+    QString text = runs.join(QStringLiteral("; "));
+    if (shown < mMap.size())
+    {
+        const int more = int(mMap.size()) - shown;
+        text += QStringLiteral("; ")
+              + (more == 1 ? tr("1 more run in the table") : tr("%L1 more runs in the table").arg(more));
+    }
+    return text;
 }
 
 void TempoPlot::measure()

@@ -28,6 +28,10 @@ public:
     // The vertical position of a tempo in beats per minute.
     double yOfTempo(double bpm) const;
 
+    // The plot in words, for a screen reader: each run's bars, time
+    // signature and tempo, as the table has them.
+    QString runsText() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -132,14 +132,14 @@ void TempoSlotView::popupMenu(TempoSlotWidget* row, const QPoint& globalPos)
     auto* menu = new QMenu(row);
     menu->setObjectName(QStringLiteral("slotMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* show = menu->addAction(tr("Show tempo map…"));
+    QAction* show = menu->addAction(tr("&Show tempo map…"));
     show->setObjectName(QStringLiteral("showTempoMapAction"));
     show->setEnabled(!row->tempoMap().isEmpty());
     const QPointer<TempoSlotWidget> target(row);
     connect(show, &QAction::triggered, row, [target] { showFor(target); });
-    QAction* exportPlain = menu->addAction(tr("Export as MIDI file…"));
+    QAction* exportPlain = menu->addAction(tr("&Export as MIDI file…"));
     exportPlain->setObjectName(QStringLiteral("exportMidiAction"));
-    QAction* exportClick = menu->addAction(tr("Export as MIDI file with a click track…"));
+    QAction* exportClick = menu->addAction(tr("Export as MIDI file with a &click track…"));
     exportClick->setObjectName(QStringLiteral("exportMidiClickAction"));
     for (QAction* action : {exportPlain, exportClick}) {
         action->setEnabled(!row->tempoMap().isEmpty());

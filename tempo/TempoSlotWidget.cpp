@@ -28,6 +28,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -92,7 +93,6 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
     const int markSize = ui.slotNameLabel->minimumHeight() - 6;
     mWarningMark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(markSize, markSize));
     mWarningMark->setContentsMargins(3, 0, 0, 0);
-    mWarningMark->setAccessibleName(tr("Warning"));
     mWarningMark->hide();
     ui.horizontalLayout->insertWidget(ui.horizontalLayout->indexOf(ui.slotNameLabel) + 1, mWarningMark);
     connect(ui.mLoadButton, &QPushButton::clicked, this, &TempoSlotWidget::loadButtonClicked);
@@ -111,14 +111,22 @@ TempoSlotWidget::TempoSlotWidget(QWidget* parent)
         mSet->setLoop(mSlotID, loop);
     });
     ui.slotNameLabel->installEventFilter(this);
+    // The name bar stands for the slot: Tab reaches it, Return shows its map,
+    // the Menu key its menu, "Slot 1:" its mnemonic.
+    ui.slotNameLabel->setFocusPolicy(Qt::StrongFocus);
+    ui.slotNumberLabel->setBuddy(ui.slotNameLabel);
+    // The Menu key on the count-in gives the row's menu, not the field's.
     ui.mCountInSpinner->installEventFilter(this);
+    // Return on a focused button presses it, as in a dialog.
+    ui.mLoadButton->setAutoDefault(true);
+    ui.mDeleteButton->setAutoDefault(true);
     for (QWidget* small : {static_cast<QWidget*>(ui.mLoadButton), static_cast<QWidget*>(ui.mDeleteButton),
                            static_cast<QWidget*>(ui.slotNumberLabel), static_cast<QWidget*>(ui.slotNameLabel),
                            static_cast<QWidget*>(ui.label), static_cast<QWidget*>(ui.label_2),
                            static_cast<QWidget*>(ui.mLoopBtn)})
         small->setAttribute(Qt::WA_MacSmallSize);
     ui.mCountInSpinner->setAttribute(Qt::WA_MacNormalSize);
-    mRenameAction = new QAction(tr("Rename…"), this);
+    mRenameAction = new QAction(tr("&Rename…"), this);
     mRenameAction->setObjectName(QStringLiteral("renameAction"));
     mRenameAction->setShortcut(Qt::Key_F2);
     mRenameAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -178,7 +186,7 @@ void TempoSlotWidget::setSlotSet(TempoSlotSet* set)
 void TempoSlotWidget::setSlotID(int id)
 {
     mSlotID = id;
-    ui.slotNumberLabel->setText(tr("Slot %1:").arg(id + 1));
+    ui.slotNumberLabel->setText(tr("Slot &%1:").arg(id + 1));
     showSlot();
 }
 
@@ -409,6 +417,11 @@ void TempoSlotWidget::drawBar()
     const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mShownName),
                          metrics.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mShownName);
+    if (ui.slotNameLabel->hasFocus()) {
+        // The focus, in the palette's colour for it, inside the bar's frame.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(1, 1, size.width() - 2, size.height() - 2));
+    }
     painter.end();
 
     const QString warnings = conversionReport().warnings.join(QLatin1Char('\n'));
@@ -419,6 +432,35 @@ void TempoSlotWidget::drawBar()
     ui.slotNameLabel->setPixmap(image);
     setToolTip(TempoSlotSummary::rowToolTip(name, slot.map));
     showUsageToolTip();
+    nameControls();
+}
+
+void TempoSlotWidget::nameControls()
+{
+    // What a screen reader says of each control: the slot's number with it,
+    // since nine rows have the same buttons.
+    const int number = mSlotID + 1;
+    const TempoSlot& slot = mSet->slot(mSlotID);
+    const QString state = deviceStateText(mDeviceState);
+    QStringList about;
+    about << (slot.isEmpty() ? tr("empty") : TempoSlotSummary::runsBarsTime(slot.map));
+    if (!state.isEmpty())
+        about << state;
+    const QString warnings = conversionReport().warnings.join(QLatin1Char(' '));
+    if (!warnings.isEmpty())
+        about << warnings;
+    setAccessibleName(tr("Slot %1").arg(number));
+    ui.slotNameLabel->setAccessibleName(tr("Slot %1: %2").arg(number).arg(slot.nameText()));
+    ui.slotNameLabel->setAccessibleDescription(about.join(QStringLiteral(", ")) + QStringLiteral(". ")
+                                               + tr("Return shows the tempo map, F2 renames the slot."));
+    ui.mCountInSpinner->setAccessibleName(tr("Slot %1 count-in").arg(number));
+    ui.mCountInSpinner->setAccessibleDescription(tr("Bars counted in before the tempo map plays"));
+    ui.mLoopBtn->setAccessibleName(tr("Slot %1 loop").arg(number));
+    ui.mLoadButton->setAccessibleName(tr("Load slot %1").arg(number));
+    ui.mLoadButton->setAccessibleDescription(tr("Fills the slot from a MIDI file or a backup file"));
+    ui.mDeleteButton->setAccessibleName(tr("Delete slot %1").arg(number));
+    ui.mDeleteButton->setAccessibleDescription(tr("Empties the slot and resets its count-in and loop"));
+    mWarningMark->setAccessibleName(tr("Slot %1 warnings").arg(number));
 }
 
 void TempoSlotWidget::sizeBar()
@@ -453,7 +495,11 @@ void TempoSlotWidget::setSpaceInUse(qint64 allBytes)
 
 void TempoSlotWidget::contextMenuEvent(QContextMenuEvent* event)
 {
-    TempoSlotView::popupMenu(this, event->globalPos());
+    // From the keyboard, under the name bar rather than wherever the pointer is.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+        ? ui.slotNameLabel->mapToGlobal(ui.slotNameLabel->rect().center())
+        : event->globalPos();
+    TempoSlotView::popupMenu(this, at);
 }
 
 bool TempoSlotWidget::eventFilter(QObject* watched, QEvent* event)
@@ -484,8 +530,30 @@ bool TempoSlotWidget::eventFilter(QObject* watched, QEvent* event)
                  && (mouse->position().toPoint() - *mPressedAt).manhattanLength() >= QApplication::startDragDistance())
             startDrag();
     }
-    if (watched == ui.slotNameLabel && event->type() == QEvent::MouseButtonDblClick) {
-        TempoSlotView::showFor(this);
+    if (watched == ui.slotNameLabel) {
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            TempoSlotView::showFor(this);
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                TempoSlotView::showFor(this);
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            drawBar();
+            break;
+        default:
+            break;
+        }
+    }
+    if (watched == ui.mCountInSpinner && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        TempoSlotView::popupMenu(this, ui.slotNameLabel->mapToGlobal(ui.slotNameLabel->rect().center()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

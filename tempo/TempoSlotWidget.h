@@ -154,6 +154,8 @@ private:
     int draggedSlot(const QMimeData* data) const;
     void moveSlotTo(int to);
     void startDrag();
+    // Accessible names and descriptions, with the slot's number.
+    void nameControls();
 
     void finishRename(bool accepted);
     void showStoredName();

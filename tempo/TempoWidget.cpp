@@ -132,6 +132,37 @@ TempoWidget::TempoWidget(QWidget* parent)
         small->setAttribute(Qt::WA_MacSmallSize);
     makeFileActions();
     makeEditActions();
+    setUpKeyboard();
+    nameControls();
+}
+
+void TempoWidget::setUpKeyboard()
+{
+    // Return on a focused button presses it, as in a dialog.
+    for (QPushButton* button : {ui.mSyncButton, ui.mClearBtn, ui.mLoadButton, ui.mSaveButton})
+        button->setAutoDefault(true);
+    // The page's actions first, Sync foremost; then the rows, each from its
+    // name bar to Delete.
+    QList<QWidget*> order{ui.mSyncButton, ui.mClearBtn, ui.mLoadButton, ui.mSaveButton, mSetButton,
+                          findChild<QWidget*>(QStringLiteral("mEditButton"))};
+    for (TempoSlotWidget* row : mSlots)
+        for (const char* name : {"slotNameLabel", "mCountInSpinner", "mLoopBtn", "mLoadButton", "mDeleteButton"})
+            if (QWidget* control = row->findChild<QWidget*>(QLatin1String(name)))
+                order << control;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TempoWidget::nameControls()
+{
+    ui.mProgressBar->setAccessibleName(tr("Tempo map space used"));
+    ui.rowsArea->setAccessibleName(tr("Tempo map slots"));
+    ui.mSyncButton->setAccessibleDescription(tr("Sends the nine slots to the Quavrint Sync"));
+    ui.mClearBtn->setAccessibleDescription(tr("Empties all slots, here and on the Quavrint Sync"));
+    ui.mLoadButton->setAccessibleDescription(tr("Fills the nine slots from a backup file"));
+    ui.mSaveButton->setAccessibleDescription(tr("Writes the nine slots to a backup file"));
+    mSetButton->setAccessibleName(tr("Set"));
+    mSetButton->setAccessibleDescription(mSetButton->toolTip());
 }
 
 TempoWidget::~TempoWidget() = default;
@@ -172,12 +203,22 @@ void TempoWidget::makeEditActions()
 {
     mUndoAction = mUndo->makeUndoAction(this);
     mRedoAction = mUndo->makeRedoAction(this);
+    // Ctrl+Z and Ctrl+Shift+Z, and the desktop's own keys beside them (Ctrl+Y).
+    const auto withDesktopKeys = [](QAction* action, QKeySequence::StandardKey standard) {
+        QList<QKeySequence> keys{action->shortcut()};
+        for (const QKeySequence& key : QKeySequence::keyBindings(standard))
+            if (!keys.contains(key))
+                keys << key;
+        action->setShortcuts(keys);
+    };
+    withDesktopKeys(mUndoAction, QKeySequence::Undo);
+    withDesktopKeys(mRedoAction, QKeySequence::Redo);
     addActions({mUndoAction, mRedoAction});
     auto* menu = new QMenu(this);
     menu->addActions({mUndoAction, mRedoAction});
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("mEditButton"));
-    button->setText(tr("Edit"));
+    button->setText(tr("E&dit"));
     button->setToolTip(tr("Undo and redo the changes to the set"));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(menu);
@@ -233,13 +274,16 @@ void TempoWidget::onFilesDropped(int first, const QStringList& paths)
 void TempoWidget::makeFileActions()
 {
     mOpenAction = new QAction(tr("&Open..."), this);
-    mOpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mOpenAction->setShortcut(QKeySequence::Open);
     connect(mOpenAction, &QAction::triggered, this, &TempoWidget::onOpenTriggered);
     mSaveAction = new QAction(tr("&Save"), this);
-    mSaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mSaveAction->setShortcut(QKeySequence::Save);
     connect(mSaveAction, &QAction::triggered, this, [this] { save(); });
     mSaveAsAction = new QAction(tr("Save &As..."), this);
-    mSaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    // Not every desktop binds Save As; Ctrl+Shift+S where it has none.
+    const QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    mSaveAsAction->setShortcuts(saveAsKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}
+                                                 : saveAsKeys);
     connect(mSaveAsAction, &QAction::triggered, this, [this] { saveAs(); });
     mSaveAction->setEnabled(false);
     mSaveAsAction->setEnabled(false);
@@ -258,7 +302,7 @@ void TempoWidget::makeFileActions()
     // on the page, beside the backup's buttons.
     mSetButton = new QToolButton(this);
     mSetButton->setObjectName(QStringLiteral("mSetButton"));
-    mSetButton->setText(tr("Set"));
+    mSetButton->setText(tr("Se&t"));
     mSetButton->setToolTip(tr("Open and save the set, and the sets opened lately"));
     mSetButton->setPopupMode(QToolButton::InstantPopup);
     mSetButton->setMenu(menu);

@@ -101,6 +101,9 @@ private slots:
     void onFilesDropped(int first, const QStringList& paths);
 
 private:
+    // Return on buttons, the Tab order; the names a screen reader says.
+    void setUpKeyboard();
+    void nameControls();
     // The rows' scroll area as wide as the rows and a few of them high.
     void fitRowsArea();
     // Reads the backup; with `askFirst`, unsaved changes are offered to be

@@ -77,8 +77,8 @@ private slots:
 
         const QList<QAction*> menus = mWindow->menuBar()->actions();
         QCOMPARE(menus.size(), 2);
-        QCOMPARE(menus[0]->text(), QStringLiteral("MIDI In"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("MIDI Out"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("MIDI &In"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("MIDI &Out"));
         const QList<QAction*> inputs = menus[0]->menu()->actions();
         QCOMPARE(inputs.size(), 2);
         QCOMPARE(inputs[1]->text(), QStringLiteral("QuavrintSYNC"));

@@ -84,8 +84,8 @@ private slots:
                                                     "selection-color: darkblue"));
         QVERIFY(text->font().bold());
         QCOMPARE(text->font().pointSize(), 10);
-        QCOMPARE(load()->text(), QStringLiteral("Load"));
-        QCOMPARE(update()->text(), QStringLiteral("Update"));
+        QCOMPARE(load()->text(), QStringLiteral("&Load"));
+        QCOMPARE(update()->text(), QStringLiteral("&Update"));
         QVERIFY(update()->isDefault());
     }
 

@@ -212,7 +212,7 @@ private slots:
         QVERIFY(loadFile()->isEnabled());
         QCOMPARE(bar(), 0);
         for (int i = 0; i < TempoWidget::kSlotCount; ++i) {
-            QCOMPARE(row(i)->findChild<QLabel*>("slotNumberLabel")->text(), QStringLiteral("Slot %1:").arg(i + 1));
+            QCOMPARE(row(i)->findChild<QLabel*>("slotNumberLabel")->text(), QStringLiteral("Slot &%1:").arg(i + 1));
             QCOMPARE(row(i)->slotName(), QStringLiteral("empty"));
         }
     }

@@ -125,9 +125,9 @@ private slots:
     {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("first") << 0 << "Slot 1:";
-        QTest::newRow("fifth") << 4 << "Slot 5:";
-        QTest::newRow("last") << 8 << "Slot 9:";
+        QTest::newRow("first") << 0 << "Slot &1:";
+        QTest::newRow("fifth") << 4 << "Slot &5:";
+        QTest::newRow("last") << 8 << "Slot &9:";
     }
     void numbering()
     {
@@ -253,7 +253,7 @@ private slots:
         auto* menu = mRow->findChild<QMenu*>("slotMenu");
         QVERIFY(menu);
         QVERIFY(menu->actions().contains(mRow->renameAction()));
-        QCOMPARE(mRow->renameAction()->text(), QStringLiteral("Rename…"));
+        QCOMPARE(mRow->renameAction()->text(), QStringLiteral("&Rename…"));
         menu->close();
         mRow->renameAction()->trigger();
         QVERIFY(mRow->isRenaming());

@@ -151,7 +151,7 @@ private slots:
             QMenu* menu = contextMenu(target);
             QVERIFY(menu);
             QAction* show = menu->findChild<QAction*>("showTempoMapAction");
-            QCOMPARE(show->text(), QStringLiteral("Show tempo map…"));
+            QCOMPARE(show->text(), QStringLiteral("&Show tempo map…"));
             QVERIFY(show->isEnabled());
             show->trigger();
             menu->close();

@@ -102,19 +102,19 @@ private slots:
         QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "Tempo-Map-Lader"
                                 << "QuavrintSYNC : Tempo-Map-Lader"
                                 << "Die MIDI-Ports des Quavrint Sync sind nicht verbunden"
-                                << "Datei laden"
+                                << "&Datei laden"
                                 << "Den Quavrint Sync während der Firmware-Aktualisierung nicht unterbrechen, "
                                    "ausschalten oder abziehen."
                                 << "Abbrechen";
         QTest::newRow("Austrian German") << QLocale(QLocale::German, QLocale::Austria) << "Tempo-Map-Lader"
                                          << "QuavrintSYNC : Tempo-Map-Lader"
                                          << "Die MIDI-Ports des Quavrint Sync sind nicht verbunden"
-                                         << "Datei laden"
+                                         << "&Datei laden"
                                          << "Den Quavrint Sync während der Firmware-Aktualisierung nicht "
                                             "unterbrechen, ausschalten oder abziehen."
                                          << "Abbrechen";
         const QString english[] = {"Tempo Map Loader", "QuavrintSYNC : Tempo Map Loader",
-                                   "Quavrint Sync MIDI ports are not connected", "Load File",
+                                   "Quavrint Sync MIDI ports are not connected", "Load &File",
                                    "Do not interrupt, power down or unplug the Quavrint Sync during the firmware "
                                    "update process.",
                                    "Cancel"};

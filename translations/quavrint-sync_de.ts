@@ -85,6 +85,18 @@
         <source>Are you sure you want to update the QVN firmware ?</source>
         <translation>Soll die Firmware des QVN wirklich aktualisiert werden?</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Chooses a firmware image file and sends it to the Quavrint Sync</source>
+        <translation>Wählt eine Firmware-Datei und sendet sie an den Quavrint Sync</translation>
+    </message>
+    <message>
+        <source>Sends the firmware image once more</source>
+        <translation>Sendet die Firmware-Datei noch einmal</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareWidgetClass</name>
@@ -119,12 +131,12 @@ Das kann einige Minuten dauern.
 </translation>
     </message>
     <message>
-        <source>Load</source>
-        <translation>Laden</translation>
+        <source>&amp;Load</source>
+        <translation>&amp;Laden</translation>
     </message>
     <message>
-        <source>Update</source>
-        <translation>Aktualisieren</translation>
+        <source>&amp;Update</source>
+        <translation>A&amp;ktualisieren</translation>
     </message>
 </context>
 <context>
@@ -143,14 +155,6 @@ Das kann einige Minuten dauern.
     <message>
         <source>Data Transfer</source>
         <translation>Datenübertragung</translation>
-    </message>
-    <message>
-        <source>MIDI In</source>
-        <translation>MIDI-Eingang</translation>
-    </message>
-    <message>
-        <source>MIDI Out</source>
-        <translation>MIDI-Ausgang</translation>
     </message>
     <message>
         <source>QuavrintSYNC : Firmware Loader</source>
@@ -229,6 +233,44 @@ Trotzdem mit %1 verbinden?</translation>
 Start a JACK server (jackd or QjackCtl) or load the ALSA sequencer (snd-seq).</source>
         <translation>Kein MIDI-System läuft: weder ein ALSA-Sequencer noch ein JACK-Server.
 Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>MIDI &amp;In</source>
+        <translation>MIDI-&amp;Eingang</translation>
+    </message>
+    <message>
+        <source>MIDI &amp;Out</source>
+        <translation>MIDI-A&amp;usgang</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Keys</source>
+        <translation>&amp;Tasten</translation>
+    </message>
+    <message>
+        <source>Keys of the window:
+
+Tab, Shift+Tab: from control to control; the page&apos;s buttons come first.
+Alt and the underlined letter: that button or field; Alt+1 to Alt+9: that slot.
+On a slot&apos;s name: Return shows its tempo map, the Menu key its menu, F2 renames it.
+%1: open a set; %2: save it; %3: these keys; %4: quit.</source>
+        <translation>Tasten des Fensters:
+
+Tab, Umschalt+Tab: von Element zu Element; die Schaltflächen der Seite kommen zuerst.
+Alt und der unterstrichene Buchstabe: diese Schaltfläche oder dieses Feld; Alt+1 bis Alt+9: dieser Slot.
+Auf dem Namen eines Slots: Eingabe zeigt seine Tempo-Map, die Menütaste sein Menü, F2 benennt ihn um.
+%1: Zusammenstellung öffnen; %2: speichern; %3: diese Tasten; %4: beenden.</translation>
     </message>
 </context>
 <context>
@@ -474,6 +516,26 @@ Starten Sie einen JACK-Server (jackd oder QjackCtl) oder laden Sie snd-seq.</tra
         <source>Run %1: bars %2, %3, %4 BPM, %5</source>
         <translation>Abschnitt %1: Takte %2, %3, %4 BPM, %5</translation>
     </message>
+    <message>
+        <source>Tempo over bars</source>
+        <translation>Tempo über die Takte</translation>
+    </message>
+    <message>
+        <source>No tempo map</source>
+        <translation>Keine Tempo-Map</translation>
+    </message>
+    <message>
+        <source>bars %1: %2, %3 BPM</source>
+        <translation>Takte %1: %2, %3 BPM</translation>
+    </message>
+    <message>
+        <source>1 more run in the table</source>
+        <translation>1 weiterer Abschnitt in der Tabelle</translation>
+    </message>
+    <message>
+        <source>%L1 more runs in the table</source>
+        <translation>%L1 weitere Abschnitte in der Tabelle</translation>
+    </message>
 </context>
 <context>
     <name>TempoRunModel</name>
@@ -582,10 +644,6 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
 <context>
     <name>TempoSlotView</name>
     <message>
-        <source>Show tempo map…</source>
-        <translation>Tempo-Map anzeigen…</translation>
-    </message>
-    <message>
         <source>Slot %1: %2</source>
         <translation>Slot %1: %2</translation>
     </message>
@@ -600,14 +658,6 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>off</source>
         <translation>aus</translation>
-    </message>
-    <message>
-        <source>Export as MIDI file…</source>
-        <translation>Als MIDI-Datei exportieren…</translation>
-    </message>
-    <message>
-        <source>Export as MIDI file with a click track…</source>
-        <translation>Als MIDI-Datei mit Klickspur exportieren…</translation>
     </message>
     <message>
         <source>the file goes on for %1 of %2 beats after bar %L3</source>
@@ -636,6 +686,18 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>New map</source>
         <translation>Neue Tempo-Map</translation>
+    </message>
+    <message>
+        <source>&amp;Show tempo map…</source>
+        <translation>Tempo-Map &amp;anzeigen…</translation>
+    </message>
+    <message>
+        <source>&amp;Export as MIDI file…</source>
+        <translation>Als MIDI-Datei &amp;exportieren…</translation>
+    </message>
+    <message>
+        <source>Export as MIDI file with a &amp;click track…</source>
+        <translation>Als MIDI-Datei mit &amp;Klickspur exportieren…</translation>
     </message>
 </context>
 <context>
@@ -667,10 +729,6 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>Unfinished bar:</source>
         <translation>Unvollständiger Takt:</translation>
-    </message>
-    <message>
-        <source>Count as a Whole Bar</source>
-        <translation>Als ganzen Takt zählen</translation>
     </message>
     <message>
         <source>Adds the part bar to the map as one more bar</source>
@@ -720,13 +778,13 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <source>Replaces the slot&apos;s map with the runs written beside it</source>
         <translation>Ersetzt die Tempo-Map des Slots durch die daneben geschriebenen Abschnitte</translation>
     </message>
+    <message>
+        <source>Count as a &amp;Whole Bar</source>
+        <translation>Als &amp;ganzen Takt zählen</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotWidget</name>
-    <message>
-        <source>Slot %1:</source>
-        <translation>Slot %1:</translation>
-    </message>
     <message>
         <source>Open MIDI File</source>
         <translation>MIDI-Datei öffnen</translation>
@@ -764,10 +822,6 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <translation>Dieser Slot ist auf dem Quavrint Sync leer: Sync sendet, was hier steht.</translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation>Warnung</translation>
-    </message>
-    <message>
         <source>The tempo map cannot be exported as a MIDI file: %1</source>
         <translation>Die Tempo-Map kann nicht als MIDI-Datei exportiert werden: %1</translation>
     </message>
@@ -784,10 +838,6 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>The MIDI file could not be written</source>
         <translation>Die MIDI-Datei konnte nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>Rename…</source>
-        <translation>Umbenennen…</translation>
     </message>
     <message>
         <source>Stored as: %1</source>
@@ -845,6 +895,62 @@ Soll die Datei ersetzt werden?</translation>
         <source>Move Slot</source>
         <translation>Slot verschieben</translation>
     </message>
+    <message>
+        <source>&amp;Rename…</source>
+        <translation>&amp;Umbenennen…</translation>
+    </message>
+    <message>
+        <source>Slot &amp;%1:</source>
+        <translation>Slot &amp;%1:</translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation>leer</translation>
+    </message>
+    <message>
+        <source>Slot %1</source>
+        <translation>Slot %1</translation>
+    </message>
+    <message>
+        <source>Slot %1: %2</source>
+        <translation>Slot %1: %2</translation>
+    </message>
+    <message>
+        <source>Return shows the tempo map, F2 renames the slot.</source>
+        <translation>Eingabe zeigt die Tempo-Map, F2 benennt den Slot um.</translation>
+    </message>
+    <message>
+        <source>Slot %1 count-in</source>
+        <translation>Slot %1 Vorlauf</translation>
+    </message>
+    <message>
+        <source>Bars counted in before the tempo map plays</source>
+        <translation>Takte, die vor der Tempo-Map eingezählt werden</translation>
+    </message>
+    <message>
+        <source>Slot %1 loop</source>
+        <translation>Slot %1 Loop</translation>
+    </message>
+    <message>
+        <source>Load slot %1</source>
+        <translation>Slot %1 laden</translation>
+    </message>
+    <message>
+        <source>Fills the slot from a MIDI file or a backup file</source>
+        <translation>Füllt den Slot aus einer MIDI-Datei oder einer Sicherungsdatei</translation>
+    </message>
+    <message>
+        <source>Delete slot %1</source>
+        <translation>Slot %1 löschen</translation>
+    </message>
+    <message>
+        <source>Empties the slot and resets its count-in and loop</source>
+        <translation>Leert den Slot und setzt Vorlauf und Loop zurück</translation>
+    </message>
+    <message>
+        <source>Slot %1 warnings</source>
+        <translation>Slot %1 Warnungen</translation>
+    </message>
 </context>
 <context>
     <name>TempoSlotWidgetClass</name>
@@ -861,20 +967,20 @@ Soll die Datei ersetzt werden?</translation>
         <translation>TextLabel</translation>
     </message>
     <message>
-        <source>Count in : </source>
-        <translation>Vorlauf : </translation>
+        <source>Cou&amp;nt in : </source>
+        <translation>&amp;Vorlauf : </translation>
     </message>
     <message>
-        <source>Loop :  </source>
-        <translation>Loop :  </translation>
+        <source>Loo&amp;p :  </source>
+        <translation>Loo&amp;p :  </translation>
     </message>
     <message>
-        <source>Load</source>
-        <translation>Laden</translation>
+        <source>&amp;Load</source>
+        <translation>&amp;Laden</translation>
     </message>
     <message>
-        <source>Delete</source>
-        <translation>Löschen</translation>
+        <source>D&amp;elete</source>
+        <translation>Lösc&amp;hen</translation>
     </message>
 </context>
 <context>
@@ -1049,10 +1155,6 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
         <translation>%L1 von %L2 Bytes belegt</translation>
     </message>
     <message>
-        <source>Edit</source>
-        <translation>Bearbeiten</translation>
-    </message>
-    <message>
         <source>Undo and redo the changes to the set</source>
         <translation>Änderungen an der Zusammenstellung rückgängig machen und wiederherstellen</translation>
     </message>
@@ -1078,6 +1180,38 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
         <translation>Die Zeilen ab Slot %1 fassen %2 der %3 abgelegten Dateien; diese wurden nicht geladen:
 %4</translation>
     </message>
+    <message>
+        <source>Tempo map space used</source>
+        <translation>Belegter Tempo-Map-Speicher</translation>
+    </message>
+    <message>
+        <source>Tempo map slots</source>
+        <translation>Tempo-Map-Slots</translation>
+    </message>
+    <message>
+        <source>Sends the nine slots to the Quavrint Sync</source>
+        <translation>Sendet die neun Slots an den Quavrint Sync</translation>
+    </message>
+    <message>
+        <source>Empties all slots, here and on the Quavrint Sync</source>
+        <translation>Leert alle Slots, hier und auf dem Quavrint Sync</translation>
+    </message>
+    <message>
+        <source>Fills the nine slots from a backup file</source>
+        <translation>Füllt die neun Slots aus einer Sicherungsdatei</translation>
+    </message>
+    <message>
+        <source>Writes the nine slots to a backup file</source>
+        <translation>Schreibt die neun Slots in eine Sicherungsdatei</translation>
+    </message>
+    <message>
+        <source>E&amp;dit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Se&amp;t</source>
+        <translation>&amp;Zusammenstellung</translation>
+    </message>
 </context>
 <context>
     <name>TempoWidgetClass</name>
@@ -1090,24 +1224,24 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
         <translation>Freier Tempo-Map-Speicher :</translation>
     </message>
     <message>
-        <source>Clear All</source>
-        <translation>Alle löschen</translation>
+        <source>Clear &amp;All</source>
+        <translation>&amp;Alle löschen</translation>
     </message>
     <message>
-        <source>Sync</source>
-        <translation>Sync</translation>
+        <source>&amp;Sync</source>
+        <translation>&amp;Sync</translation>
     </message>
     <message>
-        <source>Tempo Map Backup : </source>
-        <translation>Tempo-Map-Sicherung : </translation>
+        <source>Tempo Map &amp;Backup : </source>
+        <translation>&amp;Tempo-Map-Sicherung : </translation>
     </message>
     <message>
-        <source>Load File</source>
-        <translation>Datei laden</translation>
+        <source>Load &amp;File</source>
+        <translation>&amp;Datei laden</translation>
     </message>
     <message>
-        <source>Save File</source>
-        <translation>Datei speichern</translation>
+        <source>Sa&amp;ve File</source>
+        <translation>Datei spei&amp;chern</translation>
     </message>
 </context>
 <context>
