@@ -1,5 +1,6 @@
 #include "tempo/TempoPlot.h"
 
+#include "common/Palettes.h"
 #include "tempo/TempoMapDuration.h"
 #include "tempo/TempoRunModel.h"
 #include "tempo/TempoSlotSummary.h"
@@ -47,13 +48,6 @@ qint64 barStep(double bars, int count)
     return step;
 }
 
-// `colour` moved `share` of the way towards `towards`.
-QColor mix(const QColor& colour, const QColor& towards, double share)
-{
-    return QColor::fromRgbF(float(colour.redF() + (towards.redF() - colour.redF()) * share),
-                            float(colour.greenF() + (towards.greenF() - colour.greenF()) * share),
-                            float(colour.blueF() + (towards.blueF() - colour.blueF()) * share));
-}
 
 } // namespace
 
@@ -66,6 +60,22 @@ TempoPlot::TempoPlot(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(tr("Tempo over bars"));
     setAccessibleDescription(runsText());
+}
+
+TempoPlot::Colours TempoPlot::coloursOf(const QPalette& palette)
+{
+    Colours colours;
+    colours.base = palette.color(QPalette::Active, QPalette::Base);
+    colours.text = Palettes::withContrast(palette.color(QPalette::Active, QPalette::Text), colours.base,
+                                          kTextContrast, Palettes::isDark(palette) ? Qt::white : Qt::black);
+    // The highlight where it stands out from the base (a dark theme's may
+    // not), else moved towards the text until it does.
+    colours.line = Palettes::withContrast(palette.color(QPalette::Active, QPalette::Highlight), colours.base,
+                                          kLineContrast, colours.text);
+    colours.grid = Palettes::mix(colours.base, colours.text, 0.12);
+    colours.mark = Palettes::withContrast(Palettes::mix(colours.base, colours.text, 0.45), colours.base, kLineContrast,
+                                          colours.text);
+    return colours;
 }
 
 void TempoPlot::setMap(const TempoMap& map)
@@ -165,12 +175,12 @@ int TempoPlot::runAt(int x) const
 void TempoPlot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QPalette colours = palette();
-    const QColor base = colours.color(QPalette::Base);
-    const QColor text = colours.color(QPalette::Text);
-    const QColor line = colours.color(QPalette::Highlight);
-    const QColor grid = mix(base, text, 0.12);
-    const QColor mark = mix(base, text, 0.45);
+    const Colours colours = coloursOf(palette());
+    const QColor& base = colours.base;
+    const QColor& text = colours.text;
+    const QColor& line = colours.line;
+    const QColor& grid = colours.grid;
+    const QColor& mark = colours.mark;
     const QFontMetrics metrics = fontMetrics();
     painter.fillRect(rect(), base);
 

@@ -2,13 +2,16 @@
 
 #include "common/TempoMapItem.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QVector>
 #include <QWidget>
 
 // Tempo over bars: a step line of the runs' tempi, a dashed mark with its
 // time signature where the signature changes, axes with bar numbers and
 // beats per minute. Drawn in the palette's colours (the line in the
-// highlight colour on the base), so it reads on light and dark palettes.
+// highlight colour on the base), so it reads on light and dark palettes;
+// a colour too close to the base is moved until it reads.
 class TempoPlot : public QWidget
 {
     Q_OBJECT
@@ -27,6 +30,16 @@ public:
     double xOfBar(double bar) const;
     // The vertical position of a tempo in beats per minute.
     double yOfTempo(double bpm) const;
+
+    // What the plot is drawn in: text at least 4.5:1 and the step line and
+    // the signature marks at least 3:1 against the base; the grid is faint.
+    static constexpr double kTextContrast = 4.5;
+    static constexpr double kLineContrast = 3.0;
+    struct Colours
+    {
+        QColor base, text, line, grid, mark;
+    };
+    static Colours coloursOf(const QPalette& palette);
 
     // The plot in words, for a screen reader: each run's bars, time
     // signature and tempo, as the table has them.

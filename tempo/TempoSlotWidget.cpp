@@ -4,6 +4,7 @@
 #include "common/DroppedFile.h"
 #include "common/FileAccess.h"
 #include "common/Log.h"
+#include "common/Palettes.h"
 #include "device/DeviceFacts.h"
 #include "tempo/MidiFileIn.h"
 #include "tempo/TempoMapExport.h"
@@ -36,11 +37,6 @@
 
 namespace {
 
-const QColor kUsedColour(160, 255, 160);
-const QColor kFreeColour(245, 245, 245);
-// A red that keeps a contrast of 4.5:1 on both colours of the bar (pure red
-// has 3.7:1 on the free part and 3.3:1 on the used part).
-const QColor kMarkedColour(176, 0, 0);
 // The name starts this far into the bar, and keeps as much to its right.
 constexpr int kNameInset = 3;
 // The bar as designed for the desktop's usual font; larger fonts widen it to
@@ -396,9 +392,11 @@ void TempoSlotWidget::drawBar()
     // Exact integers: 512 of 1024 items are exactly half the bar.
     const int used = int(qMin<qint64>(size.width(), size.width() * slot.bytes() / tempoMapCapacity()));
 
+    // Light or dark as the palette is.
+    const Palettes::SlotBar colours = Palettes::slotBar(palette());
     QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, used, size.height()), kUsedColour);
-    painter.fillRect(QRect(used, 0, size.width() - used, size.height()), kFreeColour);
+    painter.fillRect(QRect(0, 0, used, size.height()), colours.used);
+    painter.fillRect(QRect(used, 0, size.width() - used, size.height()), colours.free);
     const QFont font = QApplication::font();
     const QFontMetrics metrics(font);
     // The name must fit between the bar's insets, in whatever font this
@@ -409,11 +407,11 @@ void TempoSlotWidget::drawBar()
     mShownName = metrics.elidedText(name, Qt::ElideMiddle, size.width() - 2 * kNameInset - stateWidth);
     painter.setFont(font);
     if (!state.isEmpty()) {
-        painter.setPen(QColor(Qt::black));
+        painter.setPen(colours.text);
         painter.drawText(QRect(size.width() - stateWidth, 0, stateWidth - kNameInset, size.height()),
                          Qt::AlignRight | Qt::AlignVCenter, state);
     }
-    painter.setPen(mMarked && state.isEmpty() ? kMarkedColour : QColor(Qt::black));
+    painter.setPen(mMarked && state.isEmpty() ? colours.marked : colours.text);
     const QRect textRect(kNameInset, (size.height() - metrics.height()) / 2, metrics.horizontalAdvance(mShownName),
                          metrics.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mShownName);
@@ -476,6 +474,8 @@ void TempoSlotWidget::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange && mSet) {
         sizeBar();
+        drawBar();
+    } else if (event->type() == QEvent::PaletteChange && mSet) {
         drawBar();
     }
 }

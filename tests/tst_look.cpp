@@ -1,12 +1,14 @@
 // How the window looks: every text keeps a contrast of at least 4.5:1 on
-// what lies behind it, on a light and on a dark desktop palette, and the
-// images are sharp on a HiDPI screen. CTest runs the suite once more with
-// QT_SCALE_FACTOR=2.
+// what lies behind it, on a light and on a dark desktop palette, the rows'
+// name bars and the slot's plot follow the palette (its lines at least 3:1
+// on its base), and the images are sharp on a HiDPI screen. CTest runs the
+// suite once more with QT_SCALE_FACTOR=2.
 #include "app/QuavrintSync.h"
 #include "app/Resources.h"
 #include "common/Palettes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempoFiles.h"
+#include "tempo/TempoPlot.h"
 #include "tempo/TempoSlotWidget.h"
 #include "tempo/TempoWidget.h"
 
@@ -118,6 +120,12 @@ QVector<Measured> measureTexts(QWidget& window)
             if (!row->tempoMap().isEmpty())
                 add(row->findChild<QLabel*>("slotNameLabel"), name, [=] { row->updateSlotDisplay(" "); },
                     [=] { row->updateSlotDisplay(name); });
+            // And what the device holds of it, at the bar's right end.
+            const TempoSlotWidget::DeviceState state = row->deviceState();
+            if (state != TempoSlotWidget::DeviceState::Unknown)
+                add(row->findChild<QLabel*>("slotNameLabel"), TempoSlotWidget::deviceStateText(state),
+                    [=] { row->setDeviceState(TempoSlotWidget::DeviceState::Unknown); },
+                    [=] { row->setDeviceState(state); });
         }
     }
     return measured;
@@ -134,6 +142,28 @@ QString backupWithMaps(const QTemporaryDir& dir, bool overCapacity = false)
         file.write(image(nineSlots({{0, record(fullItems(700), "Full show")},
                                     {4, record(fullItems(overCapacity ? 400 : 3), "Ballad")}})));
     return path;
+}
+
+// A dark theme whose highlight lies close to its base (1.5:1), as some
+// desktops' dark schemes have it.
+QPalette dimHighlight()
+{
+    QPalette palette = Palettes::dark();
+    palette.setColor(QPalette::Highlight, QColor(40, 60, 100));
+    return palette;
+}
+
+// Pixels of `image` within a small distance of `colour`.
+int pixelsNear(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 30)
+                ++count;
+        }
+    return count;
 }
 
 void usePalette(bool dark)
@@ -176,8 +206,12 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.QVNBootMode(bootMode);
-        if (!bootMode)
+        if (!bootMode) {
             QVERIFY(window.findChild<TempoWidget*>("mTempo")->openBackupFile(backupWithMaps(dir, overCapacity)));
+            // As a device's maps would mark them.
+            window.findChild<TempoSlotWidget*>("slot1")->setDeviceState(TempoSlotWidget::DeviceState::OnDevice);
+            window.findChild<TempoSlotWidget*>("slot5")->setDeviceState(TempoSlotWidget::DeviceState::NotOnDevice);
+        }
         QCOMPARE(window.findChild<QLabel*>("mSpaceNote")->isVisible(), overCapacity);
         QCoreApplication::processEvents();
 
@@ -188,6 +222,71 @@ private slots:
             if (text.contrast < kMinimumContrast)
                 poor << QStringLiteral("%1: %2:1").arg(text.what).arg(text.contrast, 0, 'f', 2);
         QVERIFY2(poor.isEmpty(), qPrintable("texts below 4.5:1:\n  " + poor.join("\n  ")));
+    }
+
+    // The name bars are of the palette: light grey and green on a light one,
+    // the dark base and a dark green on a dark one; names, marked or not, at
+    // 4.5:1 on both parts.
+    void nameBarsFollowThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void nameBarsFollowThePalette()
+    {
+        QFETCH(bool, dark);
+        usePalette(dark);
+        TempoWidget page;
+        auto* row = page.findChild<TempoSlotWidget*>("slot1");
+        page.slotSet()->fill(0, TempoFiles::fullItems(512), QStringLiteral("Half"));
+        const QImage bar = row->findChild<QLabel*>("slotNameLabel")->pixmap().toImage();
+        const QColor used = bar.pixelColor(1, bar.height() - 2), free = bar.pixelColor(bar.width() - 2, bar.height() - 2);
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        QCOMPARE(Palettes::isDark(QApplication::palette()), dark);
+        if (dark) {
+            QCOMPARE(free, base);
+            QVERIFY(used.lightness() < 128);
+        } else {
+            QCOMPARE(used, QColor(160, 255, 160));
+            QCOMPARE(free, QColor(245, 245, 245));
+        }
+        const Palettes::SlotBar colours = Palettes::slotBar(QApplication::palette());
+        QCOMPARE(colours.used, used);
+        for (const QColor& text : {colours.text, colours.marked})
+            for (const QColor& behind : {used, free})
+                QVERIFY2(Palettes::contrast(text, behind) >= kMinimumContrast,
+                         qPrintable(text.name() + " on " + behind.name()));
+    }
+
+    // The plot's text and lines against its base, also where the palette's
+    // highlight would hardly show; the line is drawn in the colour that reads.
+    void plotColours_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QApplication::style()->standardPalette();
+        QTest::newRow("dark") << Palettes::dark();
+        QTest::newRow("dark, a highlight near the base") << dimHighlight();
+    }
+    void plotColours()
+    {
+        QFETCH(QPalette, palette);
+        const TempoPlot::Colours colours = TempoPlot::coloursOf(palette);
+        QCOMPARE(colours.base, palette.color(QPalette::Base));
+        QVERIFY(Palettes::contrast(colours.text, colours.base) >= kMinimumContrast);
+        QVERIFY2(Palettes::contrast(colours.line, colours.base) >= 3.0, qPrintable(colours.line.name()));
+        QVERIFY2(Palettes::contrast(colours.mark, colours.base) >= 3.0, qPrintable(colours.mark.name()));
+        if (Palettes::contrast(palette.color(QPalette::Highlight), colours.base) >= 3.0)
+            QCOMPARE(colours.line, palette.color(QPalette::Highlight));
+
+        TempoPlot plot;
+        plot.setPalette(palette);
+        plot.setMap({TempoMapItems::pack(0x42, 8, 12000), TempoMapItems::pack(0x63, 8, 9000)});
+        plot.resize(600, 240);
+        const QImage image = plot.grab().toImage();
+        // The step line, two pixels wide across the plot.
+        QVERIFY2(pixelsNear(image, colours.line) > plot.plotArea().width(),
+                 qPrintable(QString::number(pixelsNear(image, colours.line))));
     }
 
     // The firmware warning stands out in every case, not only just enough.
