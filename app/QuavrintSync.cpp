@@ -146,8 +146,6 @@ void QuavrintSync::showEvent(QShowEvent* event)
     if (mShown)
         return;
     mShown = true;
-    // Within the screen, however small or scaled it is.
-    ScreenFit::resizeWithin(this, size());
 
     // The port menus list what the first port service finds before the
     // session opens the device's ports and starts its poll.
@@ -172,6 +170,11 @@ void QuavrintSync::showEvent(QShowEvent* event)
     ui->tabWidget->removeTab(0);
     showPageWithoutDevice();
     updateInfoText();
+
+    // Now that the widgets have their style and the page its place: what
+    // the window's texts need, within the screen however small or scaled.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ScreenFit::resizeWithin(this, size().expandedTo(sizeHint()));
 }
 
 void QuavrintSync::makeWindowActions()
