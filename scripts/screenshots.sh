@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the window and the pages into PNG files under Xvfb: as they are,
 # on a dark desktop palette (NAME-dark.png), on a HiDPI screen at twice the
-# size (NAME@2x.png) and in German (NAME-de.png).
+# size (NAME@2x.png), in German (NAME-de.png), and with an 11 pt and a 13 pt
+# desktop font in English and German (NAME-11pt.png, NAME-13pt-de.png).
 set -euo pipefail
 build=${1:-build/release}
 out=${2:-build/screenshots}
@@ -17,3 +18,7 @@ shots
 shots --dark --suffix -dark
 QT_SCALE_FACTOR=2 shots --suffix @2x
 shots --locale de --suffix -de
+for points in 11 13; do
+  shots --font-size "$points" --suffix "-${points}pt"
+  shots --font-size "$points" --locale de --suffix "-${points}pt-de"
+done

@@ -1,9 +1,10 @@
 // Renders the main window, the window with tempo maps in its rows, the
 // window in boot mode, each page on its own, a slot's tempo-map view, the
 // rename field and what the rows say of the device into PNG files:
-//   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--suffix TEXT]
+//   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--font-size POINTS] [--suffix TEXT]
 // --dark gives the application a dark palette, as a dark desktop does;
-// --locale shows the texts in that language; --suffix goes at the end of
+// --locale shows the texts in that language; --font-size sets the desktop's
+// font to that many points, as a user with larger fonts has it; --suffix goes at the end of
 // every file name (-dark, @2x). For HiDPI shots, run it with
 // QT_SCALE_FACTOR=2. Under Xvfb (xvfb-run -a) the window is shown for real
 // before it is grabbed.
@@ -20,7 +21,9 @@
 #include "tempo/TempoWidget.h"
 #include "transfer/TransferInManager.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QLineEdit>
 #include <QDoubleSpinBox>
 #include <QLocale>
@@ -166,6 +169,10 @@ int main(int argc, char* argv[])
     for (int i = 0; i + 1 < args.size();) {
         if (args[i] == QLatin1String("--locale")) {
             Translations::install(QLocale(args[i + 1]));
+        } else if (args[i] == QLatin1String("--font-size")) {
+            QFont font = QApplication::font();
+            font.setPointSize(args[i + 1].toInt());
+            QApplication::setFont(font);
         } else if (args[i] == QLatin1String("--suffix")) {
             sSuffix = args[i + 1];
         } else {
