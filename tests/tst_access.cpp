@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -311,8 +312,14 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
         auto* row = page.findChild<TempoSlotWidget*>("slot3");
+        auto* bar = row->findChild<QLabel*>("slotNameLabel");
+        const QImage unfocused = bar->pixmap().toImage();
         press(&page, QKeySequence("Alt+3"));
-        QCOMPARE(QApplication::focusWidget(), row->findChild<QWidget*>("slotNameLabel"));
+        QCOMPARE(QApplication::focusWidget(), bar);
+        // The focus shows: a frame in the palette's colour for it.
+        const QImage focused = bar->pixmap().toImage();
+        QVERIFY(focused != unfocused);
+        QCOMPARE(focused.pixelColor(1, focused.height() / 2), page.palette().color(QPalette::Highlight));
         press(&page, QKeySequence("Return"));
         auto* view = row->findChild<TempoSlotView*>();
         QVERIFY(view && view->isVisible());
