@@ -739,40 +739,20 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
         <translation>Warnungen:</translation>
     </message>
     <message>
-        <source>Insert Run</source>
-        <translation>Abschnitt einfügen</translation>
-    </message>
-    <message>
         <source>Adds a bar after the selected run, in its time signature and tempo (Insert)</source>
         <translation>Fügt nach dem gewählten Abschnitt einen Takt in dessen Taktart und Tempo ein (Einfg)</translation>
-    </message>
-    <message>
-        <source>Split Run</source>
-        <translation>Abschnitt teilen</translation>
     </message>
     <message>
         <source>Divides the selected run into two runs of half its bars</source>
         <translation>Teilt den gewählten Abschnitt in zwei Abschnitte mit je der Hälfte seiner Takte</translation>
     </message>
     <message>
-        <source>Delete Run</source>
-        <translation>Abschnitt löschen</translation>
-    </message>
-    <message>
         <source>Removes the selected run from the map (Delete)</source>
         <translation>Entfernt den gewählten Abschnitt aus der Tempo-Map (Entf)</translation>
     </message>
     <message>
-        <source>New map:</source>
-        <translation>Neue Tempo-Map:</translation>
-    </message>
-    <message>
         <source>Runs of bars, each with its time signature and tempo; Enter makes the slot&apos;s map of them</source>
         <translation>Abschnitte von Takten, jeder mit Taktart und Tempo; die Eingabetaste macht daraus die Tempo-Map des Slots</translation>
-    </message>
-    <message>
-        <source>Make Map</source>
-        <translation>Map erstellen</translation>
     </message>
     <message>
         <source>Replaces the slot&apos;s map with the runs written beside it</source>
@@ -781,6 +761,26 @@ Doppelklick auf den Namen zeigt die Tempo-Map</translation>
     <message>
         <source>Count as a &amp;Whole Bar</source>
         <translation>Als &amp;ganzen Takt zählen</translation>
+    </message>
+    <message>
+        <source>&amp;Insert Run</source>
+        <translation>Abschnitt &amp;einfügen</translation>
+    </message>
+    <message>
+        <source>S&amp;plit Run</source>
+        <translation>Abschnitt &amp;teilen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Run</source>
+        <translation>Abschnitt &amp;löschen</translation>
+    </message>
+    <message>
+        <source>&amp;New map:</source>
+        <translation>&amp;Neue Tempo-Map:</translation>
+    </message>
+    <message>
+        <source>&amp;Make Map</source>
+        <translation>&amp;Map erstellen</translation>
     </message>
 </context>
 <context>
