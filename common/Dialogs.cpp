@@ -102,9 +102,11 @@ Handler* setStandardHandler(Handler* handler)
     return sStandard.exchange(handler);
 }
 
-void information(QObject* parent, const QString& text)
+void information(QObject* parent, const QString& text, const QString& informativeText)
 {
-    ask(messageBox(Kind::Information, parent, text));
+    Prompt prompt = messageBox(Kind::Information, parent, text);
+    prompt.informativeText = informativeText;
+    ask(prompt);
 }
 
 bool question(QObject* parent, const QString& text, const QString& informativeText)
@@ -114,9 +116,11 @@ bool question(QObject* parent, const QString& text, const QString& informativeTe
     return ask(prompt).accepted;
 }
 
-bool choose(QObject* parent, const QString& text, const QString& acceptText, const QString& rejectText)
+bool choose(QObject* parent, const QString& text, const QString& acceptText, const QString& rejectText,
+            const QString& informativeText)
 {
     Prompt prompt = messageBox(Kind::Question, parent, text);
+    prompt.informativeText = informativeText;
     prompt.acceptText = acceptText;
     prompt.rejectText = rejectText;
     return ask(prompt).accepted;

@@ -56,13 +56,14 @@ Handler* setHandler(Handler* handler);
 // What answers while no handler is installed; returns the previous one.
 Handler* setStandardHandler(Handler* handler);
 
-// Information box, single button OK.
-void information(QObject* parent, const QString& text);
+// Information box, single button OK; the informative text, if any, beneath.
+void information(QObject* parent, const QString& text, const QString& informativeText = QString());
 // Question box with OK and Cancel, Cancel the default; true only on OK.
 bool question(QObject* parent, const QString& text, const QString& informativeText = QString());
 // Question box whose two buttons say what they do; the rejecting one is the
 // default and what Escape gives. True only for `acceptText`.
-bool choose(QObject* parent, const QString& text, const QString& acceptText, const QString& rejectText);
+bool choose(QObject* parent, const QString& text, const QString& acceptText, const QString& rejectText,
+            const QString& informativeText = QString());
 // Save, Discard or Cancel for changes that would be lost; Save the default,
 // Escape cancels.
 SaveChoice askToSave(QObject* parent, const QString& text, const QString& informativeText = QString());

@@ -28,10 +28,14 @@ Dialogs::Answer StandardDialogs::answer(const Dialogs::Prompt& prompt)
 {
     Dialogs::Answer answer;
     switch (prompt.kind) {
-    case Dialogs::Kind::Information:
-        QMessageBox::information(parentWidget(prompt), prompt.title, prompt.text, QMessageBox::Ok, QMessageBox::Ok);
+    case Dialogs::Kind::Information: {
+        QMessageBox box(QMessageBox::Information, prompt.title, prompt.text, QMessageBox::Ok, parentWidget(prompt));
+        box.setInformativeText(prompt.informativeText);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
         answer.accepted = true;
         break;
+    }
     case Dialogs::Kind::Question: {
         QMessageBox box(QMessageBox::Question, prompt.title, prompt.text, QMessageBox::NoButton,
                         parentWidget(prompt));
