@@ -7,6 +7,7 @@
 #include "device/DeviceSession.h"
 #include "tempo/TempoSlotSet.h"
 #include "tempo/TempoWidget.h"
+#include "transfer/TransferOutManager.h"
 #include "ui_QuavrintSync.h"
 
 #include <QAction>
@@ -58,10 +59,16 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     // The dialog arms its auto-show timer when it is made; it stays hidden
     // until a transfer begins.
     mProgress->reset();
+    mProgress->setWindowTitle(Dialogs::title());
 
     // Before the form: the pages find the managers when they are made, and
     // the window hears of each outcome before they do.
     mSession = new DeviceSession(this);
+    // Told on this thread as the upload begins, before its progress is queued.
+    connect(mSession, &DeviceSession::transferStarted, this, [this] {
+        mFirmwareUpdating = mSession->transferOut().isFirmwareUpload();
+        mTransferClock.start();
+    });
     connect(mSession, &DeviceSession::transferStarted, this, &QuavrintSync::showProgress, Qt::QueuedConnection);
     connect(mSession, &DeviceSession::transferProgress, this, &QuavrintSync::setProgressValue,
             Qt::QueuedConnection);
@@ -239,11 +246,34 @@ void QuavrintSync::openDocument(const QString& path)
 
 void QuavrintSync::closeEvent(QCloseEvent* event)
 {
-    if (!ui->mTempo->maybeSave()) {
+    if (!askToStopTransfer() || !ui->mTempo->maybeSave()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+bool QuavrintSync::askToStopTransfer()
+{
+    TransferOutManager& out = mSession->transferOut();
+    if (!out.isTransferring())
+        return true;
+    const bool firmware = out.isFirmwareUpload();
+    const bool stop = firmware
+        ? Dialogs::choose(this, tr("A firmware update is in progress. Stop it and close?"), tr("Stop and Close"),
+                          tr("Go On Updating"),
+                          tr("Stopped now, the update does not complete: the Quavrint Sync stays in its firmware "
+                             "loader until an update completes. Start the utility again and run the update "
+                             "again."))
+        : Dialogs::choose(this, tr("The tempo maps are being sent. Stop and close?"), tr("Stop and Close"),
+                          tr("Go On Sending"),
+                          tr("Stopped now, the transfer does not complete: send the tempo maps again with Sync."));
+    if (!stop || !out.isTransferring())
+        return stop;
+    mStopping = true;
+    out.abortTransfer(firmware ? tr("The firmware update was stopped") : tr("The tempo map transfer was stopped"));
+    mStopping = false;
+    return true;
 }
 
 void QuavrintSync::showPageWithoutDevice()
@@ -357,12 +387,26 @@ void QuavrintSync::updateInfoText()
         text = tr("Quavrint Sync MIDI Ouput Port is not connected");
     else
         text = tr("Quavrint Sync MIDI Input Port is not connected");
+    // Stays while the device is connected, not only in the box that tells it first.
+    if (mSession->isConnected() && mSession->isOldFirmware())
+        text += QLatin1Char('\n') + tr("Firmware too old for the tempo maps: update it in the firmware loader.");
     ui->mInfoLabel->setText(text);
 }
 
-void QuavrintSync::onTransferEnded(bool, QString text)
+void QuavrintSync::onTransferEnded(bool completed, QString text)
 {
-    Dialogs::information(this, text);
+    const bool firmware = mFirmwareUpdating;
+    mFirmwareUpdating = false;
+    setPagesEnabled(true);
+    // Stopped by the user, who is closing the window: nothing to tell.
+    if (mStopping)
+        return;
+    // What an update that did not complete leaves, and what to do.
+    const QString next = firmware && !completed
+        ? tr("The firmware update did not complete: the device stays in its firmware loader; run the update "
+             "again (Update sends the same image)")
+        : QString();
+    Dialogs::information(this, text, next);
 }
 
 void QuavrintSync::onTempoMapNotTaken(const QString&)
@@ -374,8 +418,12 @@ void QuavrintSync::showProgress(QString text)
 {
     if (mProgress->isVisible())
         return;
+    mProgressText = text;
     mProgress->setLabelText(text);
-    mProgress->setWindowModality(Qt::WindowModal);
+    // A modal dialog would keep the user from the pages, but the window's
+    // close request would then vanish unseen; the pages are off instead.
+    mProgress->setWindowModality(Qt::NonModal);
+    setPagesEnabled(false);
     mProgress->setValue(0);
     mProgress->setMinimumDuration(0);
     mProgress->setMaximum(100);
@@ -386,4 +434,35 @@ void QuavrintSync::setProgressValue(int value)
     if (value == mProgress->value())
         return;
     mProgress->setValue(value > 100 ? 100 : value);
+    if (!mProgress->isVisible()) {
+        setPagesEnabled(true);
+        return;
+    }
+    const QString line = progressLine();
+    mProgress->setLabelText(line.isEmpty() ? mProgressText : mProgressText + QLatin1Char('\n') + line);
+}
+
+QString QuavrintSync::progressLine() const
+{
+    const TransferOutManager& out = mSession->transferOut();
+    if (!out.isTransferring() || out.uploadPageCount() == 0)
+        return QString();
+    const QString pages = tr("Page %L1 of %L2").arg(out.uploadPage() + 1).arg(out.uploadPageCount());
+    // The rest at the pace so far, once there is a pace to go by.
+    const int percent = mProgress->value();
+    const qint64 elapsed = mTransferClock.isValid() ? mTransferClock.elapsed() : 0;
+    if (percent <= 0 || elapsed < 1000)
+        return pages;
+    const qint64 secondsLeft = (elapsed * (100 - percent) / percent + 999) / 1000;
+    const QString left = secondsLeft < 60 ? tr("about %L1 s left").arg(secondsLeft)
+                                          : tr("about %L1 min left").arg((secondsLeft + 59) / 60);
+    return tr("%1, %2").arg(pages, left);
+}
+
+void QuavrintSync::setPagesEnabled(bool enabled)
+{
+    ui->tabWidget->setEnabled(enabled);
+    mOfflineTabs->setEnabled(enabled);
+    mDeviceRow->setEnabled(enabled);
+    menuBar()->setEnabled(enabled);
 }

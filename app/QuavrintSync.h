@@ -2,6 +2,7 @@
 
 #include "common/Singleton.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -51,7 +52,9 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Unsaved changes are offered to be saved; Cancel keeps the window.
+    // During a transfer the user is asked whether to stop it, and told what
+    // that means for the device; then unsaved changes are offered to be
+    // saved. Cancel keeps the window.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -70,6 +73,13 @@ private:
     // The page's title, then the set's file and its unsaved mark.
     void setPageTitle(const QString& title);
     void updateTitle();
+    // While the progress shows, the pages and menus are off: the dialog is
+    // not modal, so that the window still hears a close request.
+    void setPagesEnabled(bool enabled);
+    // The progress dialog's second line: the page sent of how many, and
+    // about how long the rest takes.
+    QString progressLine() const;
+    bool askToStopTransfer();
 
     DeviceSession* mSession;
     Ui::QuavrintSyncClass* ui;
@@ -78,5 +88,11 @@ private:
     QComboBox* mDeviceChoice;
     QTabWidget* mOfflineTabs = nullptr;
     QString mPageTitle;
+    QString mProgressText;
+    QElapsedTimer mTransferClock;
+    // A firmware update runs (from its start to its end), and the user chose
+    // to stop the transfer running as the window closes.
+    bool mFirmwareUpdating = false;
+    bool mStopping = false;
     bool mShown;
 };

@@ -7,10 +7,13 @@
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
+class QLabel;
 
 // The tab page from which the device's firmware is updated: "Load" (or a
 // dropped file) reads and checks an image, asks, and sends it at once;
-// "Update" asks again and sends the image held once more.
+// "Update" asks again and sends the image held once more. The page says
+// which firmware the device runs (and when it is too old for the tempo
+// maps) and which image "Update" sends.
 class FirmwareWidget : public QWidget
 {
     Q_OBJECT
@@ -29,12 +32,28 @@ private slots:
     void updateButtonClicked(bool checked = false);
     void QVNConnected(bool state);
     void onTransferEnded();
+    void onFirmwareVersion(const QString& version);
 
 private:
     // Keys and the names a screen reader says.
     void setUpAccess();
+    // What "Update" sends: the image confirmed last.
+    struct HeldImage
+    {
+        QString name;
+        qint64 size = 0;
+        int pages = 0;
+    };
+
     void loadFile(const QString& path);
     static QString confirmation();
+    // Beneath the question: the image and the firmware it replaces.
+    QString confirmationDetails(const HeldImage& image) const;
+    void updateNotes();
 
     Ui::FirmwareWidgetClass ui;
+    QLabel* mDeviceNote;
+    QLabel* mImageNote;
+    QString mFirmwareVersion; // as the device told it; empty while not told
+    HeldImage mHeld;
 };

@@ -22,6 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -174,6 +175,7 @@ private slots:
         mWindow = nullptr;
         mDevice.reset();
         delete mDialogs;
+        QLocale::setDefault(QLocale::system());
     }
     void cleanupTestCase() { EmulatedDevice::stopJack(); }
 
@@ -321,6 +323,71 @@ private slots:
         QWidget* tempo = mWindow->findChild<QWidget*>("mTempo");
         QVERIFY(!button(tempo, "mSyncButton")->isEnabled());
         QVERIFY(!button(tempo, "mLoadButton")->isEnabled());
+        // Beyond the box: the info line keeps saying it, and what to do.
+        QVERIFY2(info().endsWith("\nFirmware too old for the tempo maps: update it in the firmware loader."),
+                 qPrintable(info()));
+    }
+
+    // The firmware page names the device's firmware (too old, here) and,
+    // under the question and once confirmed, the image that is sent: name,
+    // size and pages, in the user's digits.
+    void firmwarePageTells()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        mDevice = std::make_unique<EmulatedDevice>(Transport::InProcess);
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        QVERIFY(DeviceEmulatorOptions::parseVersion("1.01.02", options.firmware));
+        QVERIFY(mDevice->start(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        QLabel* deviceNote = firmwarePage()->findChild<QLabel*>("mDeviceNote");
+        QLabel* imageNote = firmwarePage()->findChild<QLabel*>("mImageNote");
+        QTRY_VERIFY_WITH_TIMEOUT(deviceNote->text().startsWith("Firmware on the Quavrint Sync: 1.01.02. It is too old"),
+                                 kDeviceMs);
+        QCOMPARE(imageNote->text(), QStringLiteral("No image loaded: choose one with Load, or drop a .bin file here."));
+
+        updateFirmware(5000);
+        QVERIFY(waitForText("QVN firmware update successful"));
+        const Dialogs::Prompt asked = mDialogs->prompts().at(1);
+        QCOMPARE(asked.text, QStringLiteral("Are you sure you want to update the QVN firmware ?"));
+        QCOMPARE(asked.informativeText,
+                 QStringLiteral("Image: update.bin, 5.016 bytes, 5 pages\nFirmware on the Quavrint Sync now: 1.01.02"));
+        QCOMPARE(imageNote->text(), QStringLiteral("Update sends: update.bin (5.016 bytes, 5 pages)"));
+    }
+
+    // Closing the window during an update asks, and says what stopping
+    // means for the device; the progress dialog, titled with the program's
+    // name, tells the page it is at.
+    void closingDuringAnUpdate()
+    {
+        mDevice = std::make_unique<EmulatedDevice>(Transport::InProcess);
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.silentAfterPage = 0;
+        QVERIFY(mDevice->start(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        updateFirmware(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress()->labelText().contains("Page 2 of 3"), kDeviceMs);
+        QVERIFY(progress()->labelText().startsWith("Data transfer in progress\n"));
+        QCOMPARE(progress()->windowTitle(), QStringLiteral("Quavrint Sync"));
+        QVERIFY(!firmwarePage()->isEnabled());
+
+        mDialogs->clear();
+        mDialogs->answerQuestion(false);
+        QVERIFY(!mWindow->close());
+        QCOMPARE(mDialogs->texts(), QStringList{"A firmware update is in progress. Stop it and close?"});
+        const Dialogs::Prompt asked = mDialogs->prompts().at(0);
+        QCOMPARE(asked.acceptText, QStringLiteral("Stop and Close"));
+        QVERIFY(asked.informativeText.startsWith("Stopped now, the update does not complete: the Quavrint Sync stays "
+                                                 "in its firmware loader"));
+        QVERIFY(TransferOutManager::instance()->isTransferring());
+
+        mDialogs->answerQuestion(true);
+        QVERIFY(mWindow->close());
+        QVERIFY(!TransferOutManager::instance()->isTransferring());
+        QCOMPARE(mDialogs->texts().size(), 2); // no box after the stop the user chose
     }
 
     void firmwareUpdate_data() { EmulatedDevice::addTransportRows(); }
@@ -532,6 +599,9 @@ private slots:
             mDevice->unplug();
         QVERIFY(waitForText(serverStops ? "The transfer failed: the MIDI system went away"
                                         : "The Quavrint Sync was disconnected during the transfer"));
+        QCOMPARE(mDialogs->prompts().last().informativeText,
+                 QStringLiteral("The firmware update did not complete: the device stays in its firmware loader; run "
+                                "the update again (Update sends the same image)"));
         QVERIFY(!mDialogs->texts().contains("QVN transfer timed out"));
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!TransferOutManager::instance()->isTransferring());

@@ -183,7 +183,11 @@ private slots:
         QMetaObject::invokeMethod(&window, "showProgress", Q_ARG(QString, "Data transfer in progress"));
         QTRY_VERIFY(progress->isVisible());
         QCOMPARE(progress->labelText(), QStringLiteral("Data transfer in progress"));
-        QCOMPARE(progress->windowModality(), Qt::WindowModal);
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Quavrint Sync"));
+        // The page is kept from the user while it shows; the window still
+        // hears a close request, which a modal dialog would swallow.
+        QWidget* page = window.findChild<QWidget*>("mTempo");
+        QVERIFY(!page->isEnabled());
 
         // A second start while shown keeps the label.
         QMetaObject::invokeMethod(&window, "showProgress", Q_ARG(QString, "other"));
@@ -198,6 +202,7 @@ private slots:
         QVERIFY(values.count() >= 2);
         QCOMPARE(values.at(1).at(0).toInt(), 100);
         QVERIFY(!progress->isVisible());
+        QVERIFY(page->isEnabled());
     }
 
     void exceptionFromASlotDoesNotEndTheProgram()

@@ -66,6 +66,12 @@ public:
     bool isTransferring() const { return mState != UploadState::Idle; }
     UploadState uploadState() const { return mState; }
     int tempoMapCapacity() const { return mTempoMapCapacity; }
+    // What the upload begun sends and how far it is: the page being sent
+    // (from 0) of how many; a firmware update or tempo maps. Told from the
+    // start (startProgress) to the end (sigTransferEnded).
+    int uploadPage() const { return mPageIndex; }
+    int uploadPageCount() const { return mUpload.pageCount(); }
+    bool isFirmwareUpload() const { return mUpload.kind() == UploadPages::Kind::Firmware; }
 
     // "%1.%2%3.%4%5" of body bytes 5 to 9; empty when the body is too short.
     static QString versionString(const TransferBuffer& body);

@@ -97,6 +97,36 @@
         <source>Sends the firmware image once more</source>
         <translation>Sendet die Firmware-Datei noch einmal</translation>
     </message>
+    <message>
+        <source>not told by the device</source>
+        <translation>vom Gerät nicht gemeldet</translation>
+    </message>
+    <message>
+        <source>Image: %1, %L2 bytes, %L3 pages
+Firmware on the Quavrint Sync now: %4</source>
+        <translation>Image: %1, %L2 Bytes, %L3 Seiten
+Firmware auf dem Quavrint Sync jetzt: %4</translation>
+    </message>
+    <message>
+        <source>The Quavrint Sync has not told its firmware version yet.</source>
+        <translation>Der Quavrint Sync hat seine Firmware-Version noch nicht gemeldet.</translation>
+    </message>
+    <message>
+        <source>Firmware on the Quavrint Sync: %1. It is too old for the tempo maps: update it with a newer image (Load, or drop it here); it is sent once you confirm.</source>
+        <translation>Firmware auf dem Quavrint Sync: %1. Sie ist für die Tempo-Maps zu alt: aktualisieren Sie sie mit einem neueren Image (Laden, oder hier ablegen); es wird gesendet, sobald Sie bestätigen.</translation>
+    </message>
+    <message>
+        <source>Firmware on the Quavrint Sync: %1</source>
+        <translation>Firmware auf dem Quavrint Sync: %1</translation>
+    </message>
+    <message>
+        <source>Update sends: %1 (%L2 bytes, %L3 pages)</source>
+        <translation>Aktualisieren sendet: %1 (%L2 Bytes, %L3 Seiten)</translation>
+    </message>
+    <message>
+        <source>No image loaded: choose one with Load, or drop a .bin file here.</source>
+        <translation>Kein Image geladen: wählen Sie eines mit Laden, oder legen Sie hier eine .bin-Datei ab.</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareWidgetClass</name>
@@ -271,6 +301,66 @@ Tab, Umschalt+Tab: von Element zu Element; die Schaltflächen der Seite kommen z
 Alt und der unterstrichene Buchstabe: diese Schaltfläche oder dieses Feld; Alt+1 bis Alt+9: dieser Slot.
 Auf dem Namen eines Slots: Eingabe zeigt seine Tempo-Map, die Menütaste sein Menü, F2 benennt ihn um.
 %1: Zusammenstellung öffnen; %2: speichern; %3: diese Tasten; %4: beenden.</translation>
+    </message>
+    <message>
+        <source>A firmware update is in progress. Stop it and close?</source>
+        <translation>Eine Firmware-Aktualisierung läuft. Abbrechen und schließen?</translation>
+    </message>
+    <message>
+        <source>Stop and Close</source>
+        <translation>Abbrechen und schließen</translation>
+    </message>
+    <message>
+        <source>Go On Updating</source>
+        <translation>Weiter aktualisieren</translation>
+    </message>
+    <message>
+        <source>Stopped now, the update does not complete: the Quavrint Sync stays in its firmware loader until an update completes. Start the utility again and run the update again.</source>
+        <translation>Jetzt abgebrochen, wird die Aktualisierung nicht fertig: der Quavrint Sync bleibt in seinem Firmware-Lader, bis eine Aktualisierung fertig wird. Starten Sie das Programm erneut und führen Sie die Aktualisierung noch einmal aus.</translation>
+    </message>
+    <message>
+        <source>The tempo maps are being sent. Stop and close?</source>
+        <translation>Die Tempo-Maps werden gesendet. Abbrechen und schließen?</translation>
+    </message>
+    <message>
+        <source>Go On Sending</source>
+        <translation>Weiter senden</translation>
+    </message>
+    <message>
+        <source>Stopped now, the transfer does not complete: send the tempo maps again with Sync.</source>
+        <translation>Jetzt abgebrochen, wird die Übertragung nicht fertig: senden Sie die Tempo-Maps erneut mit Sync.</translation>
+    </message>
+    <message>
+        <source>The firmware update was stopped</source>
+        <translation>Die Firmware-Aktualisierung wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>The tempo map transfer was stopped</source>
+        <translation>Die Übertragung der Tempo-Maps wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Firmware too old for the tempo maps: update it in the firmware loader.</source>
+        <translation>Firmware für die Tempo-Maps zu alt: aktualisieren Sie sie im Firmware-Lader.</translation>
+    </message>
+    <message>
+        <source>The firmware update did not complete: the device stays in its firmware loader; run the update again (Update sends the same image)</source>
+        <translation>Die Firmware-Aktualisierung wurde nicht fertig: das Gerät bleibt in seinem Firmware-Lader; führen Sie die Aktualisierung noch einmal aus (Aktualisieren sendet dasselbe Image)</translation>
+    </message>
+    <message>
+        <source>Page %L1 of %L2</source>
+        <translation>Seite %L1 von %L2</translation>
+    </message>
+    <message>
+        <source>about %L1 s left</source>
+        <translation>noch etwa %L1 s</translation>
+    </message>
+    <message>
+        <source>about %L1 min left</source>
+        <translation>noch etwa %L1 min</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // Renders the main window, the window with tempo maps in its rows, the
-// window in boot mode, each page on its own, a slot's tempo-map view, the
-// rename field and what the rows say of the device into PNG files:
+// window in boot mode (an image chosen, firmware too old), each page on its
+// own, a slot's tempo-map view, the rename field and what the rows say of the
+// device into PNG files:
 //   qvn-screenshots OUTDIR [--dark] [--locale NAME] [--font-size POINTS] [--suffix TEXT]
 // --dark gives the application a dark palette, as a dark desktop does;
 // --locale shows the texts in that language; --font-size sets the desktop's
@@ -11,8 +12,10 @@
 #include "app/QuavrintSync.h"
 #include "app/Translations.h"
 #include "app/applicationClass.h"
+#include "common/Dialogs.h"
 #include "common/Log.h"
 #include "common/Palettes.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareWidget.h"
 #include "tempo/TempoMapStore.h"
 #include "tempo/TempoRunModel.h"
@@ -20,15 +23,19 @@
 #include "tempo/TempoSlotWidget.h"
 #include "tempo/TempoWidget.h"
 #include "transfer/TransferInManager.h"
+#include "transfer/TransferOutManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFont>
-#include <QLineEdit>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -157,6 +164,77 @@ static bool shotSlotViewEditing(const QDir& dir)
     return save(*view, dir, QStringLiteral("slot-view-editing"));
 }
 
+namespace {
+
+// Answers the prompts of a shot: questions OK, a file dialog with `file`.
+class ShotDialogs : public Dialogs::Handler
+{
+public:
+    explicit ShotDialogs(const QString& file)
+        : mFile(file)
+        , mPrevious(Dialogs::setHandler(this))
+    {
+    }
+    ~ShotDialogs() override { Dialogs::setHandler(mPrevious); }
+    Dialogs::Answer answer(const Dialogs::Prompt& prompt) override
+    {
+        Dialogs::Answer answer;
+        answer.accepted = true;
+        if (prompt.kind == Dialogs::Kind::OpenFile)
+            answer.path = mFile;
+        return answer;
+    }
+
+private:
+    QString mFile;
+    Dialogs::Handler* mPrevious;
+};
+
+// A firmware image file of `dataBytes` bytes of data.
+QByteArray firmwareImage(int dataBytes)
+{
+    QByteArray data(dataBytes, '\0');
+    for (int i = 0; i < dataBytes; ++i)
+        data[i] = char(i * 7);
+    const std::uint32_t crc = FirmwareImage::imageCrc(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                                      std::size_t(data.size()));
+    QByteArray header("quavrint");
+    for (int shift = 0; shift < 32; shift += 8)
+        header += char((crc >> shift) & 0xFF);
+    header += QByteArray(4, '\0');
+    return header + data;
+}
+
+} // namespace
+
+// The device in boot mode with firmware too old for the tempo maps, and an
+// image chosen: the firmware page in the window says both.
+static bool shootFirmwarePage(const QDir& dir)
+{
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("quavrint-sync-1.02.00.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(firmwareImage(38 * 1024 + 200)) < 0)
+        return false;
+    file.close();
+
+    ShotDialogs dialogs(path);
+    QuavrintSync window;
+    window.show();
+    // As the device's answers tell it.
+    TransferOutManager* out = TransferOutManager::instance();
+    emit out->sigQVNConnected(true);
+    emit out->sigQVNBootMode(true);
+    emit out->setFirmwareVersionStr(QStringLiteral("1.01.02"));
+    QTest::qWait(50);
+    auto* page = window.findChild<FirmwareWidget*>(QStringLiteral("mFirmware"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("mLoadButton")), Qt::LeftButton);
+    // No device takes it: the image stays held for "Update".
+    out->abortTransfer(QStringLiteral("not sent: a picture"));
+    QTest::qWait(50);
+    return save(window, dir, QStringLiteral("window-firmware"));
+}
+
 int main(int argc, char* argv[])
 {
     Log::installPlainLines();
@@ -168,6 +246,8 @@ int main(int argc, char* argv[])
     }
     for (int i = 0; i + 1 < args.size();) {
         if (args[i] == QLatin1String("--locale")) {
+            // Texts and numbers both, as on a desktop in that language.
+            QLocale::setDefault(QLocale(args[i + 1]));
             Translations::install(QLocale(args[i + 1]));
         } else if (args[i] == QLatin1String("--font-size")) {
             QFont font = QApplication::font();
@@ -197,13 +277,7 @@ int main(int argc, char* argv[])
         emit TransferInManager::instance()->sigTempoMapReceived(sampleMaps());
         ok &= save(window, dir, QStringLiteral("window-tempo-maps"));
     }
-    {
-        // The device in boot mode: the firmware page in the window.
-        QuavrintSync window;
-        window.show();
-        window.QVNBootMode(true);
-        ok &= save(window, dir, QStringLiteral("window-firmware"));
-    }
+    ok &= shootFirmwarePage(dir);
     {
         TempoWidget page;
         ok &= save(page, dir, QStringLiteral("tempo-page"));
