@@ -1,6 +1,7 @@
 #include "app/QuavrintSync.h"
 
 #include "app/Resources.h"
+#include "app/TransferProgressDialog.h"
 #include "app/ScreenFit.h"
 #include "common/Dialogs.h"
 #include "common/Version.h"
@@ -55,7 +56,9 @@ QuavrintSync::QuavrintSync(QWidget* parent, Qt::WindowFlags flags)
     Resources::init();
     QCoreApplication::setApplicationVersion(projectVersion());
 
-    mProgress = new QProgressDialog(tr("Data Transfer"), QString(), 0, 100, this);
+    auto* progress = new TransferProgressDialog(tr("Data Transfer"), this);
+    connect(progress, &TransferProgressDialog::stopRequested, this, [this] { askToStopTransfer(false); });
+    mProgress = progress;
     // The dialog arms its auto-show timer when it is made; it stays hidden
     // until a transfer begins.
     mProgress->reset();
@@ -246,31 +249,42 @@ void QuavrintSync::openDocument(const QString& path)
 
 void QuavrintSync::closeEvent(QCloseEvent* event)
 {
-    if (!askToStopTransfer() || !ui->mTempo->maybeSave()) {
+    if (!askToStopTransfer(true) || !ui->mTempo->maybeSave()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
 }
 
-bool QuavrintSync::askToStopTransfer()
+bool QuavrintSync::askToStopTransfer(bool closing)
 {
     TransferOutManager& out = mSession->transferOut();
     if (!out.isTransferring())
         return true;
     const bool firmware = out.isFirmwareUpload();
-    const bool stop = firmware
-        ? Dialogs::choose(this, tr("A firmware update is in progress. Stop it and close?"), tr("Stop and Close"),
-                          tr("Go On Updating"),
-                          tr("Stopped now, the update does not complete: the Quavrint Sync stays in its firmware "
-                             "loader until an update completes. Start the utility again and run the update "
-                             "again."))
-        : Dialogs::choose(this, tr("The tempo maps are being sent. Stop and close?"), tr("Stop and Close"),
-                          tr("Go On Sending"),
-                          tr("Stopped now, the transfer does not complete: send the tempo maps again with Sync."));
+    bool stop = false;
+    if (firmware)
+        stop = Dialogs::choose(this,
+                               closing ? tr("A firmware update is in progress. Stop it and close?")
+                                       : tr("A firmware update is in progress. Stop it?"),
+                               closing ? tr("Stop and Close") : tr("Stop the Update"), tr("Go On Updating"),
+                               closing ? tr("Stopped now, the update does not complete: the Quavrint Sync stays in "
+                                            "its firmware loader until an update completes. Start the utility "
+                                            "again and run the update again.")
+                                       : tr("Stopped now, the update does not complete: the Quavrint Sync stays in "
+                                            "its firmware loader until an update completes. Run the update again "
+                                            "with Update."));
+    else
+        stop = Dialogs::choose(this,
+                               closing ? tr("The tempo maps are being sent. Stop and close?")
+                                       : tr("The tempo maps are being sent. Stop?"),
+                               closing ? tr("Stop and Close") : tr("Stop Sending"), tr("Go On Sending"),
+                               tr("Stopped now, the transfer does not complete: send the tempo maps again with Sync."));
     if (!stop || !out.isTransferring())
         return stop;
-    mStopping = true;
+    // Closing, the window tells nothing more; otherwise the end says what
+    // the update left, as any other end does.
+    mStopping = closing;
     out.abortTransfer(firmware ? tr("The firmware update was stopped") : tr("The tempo map transfer was stopped"));
     mStopping = false;
     return true;

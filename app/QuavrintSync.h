@@ -79,7 +79,10 @@ private:
     // The progress dialog's second line: the page sent of how many, and
     // about how long the rest takes.
     QString progressLine() const;
-    bool askToStopTransfer();
+    // Asks whether to stop the running transfer, saying what that means for
+    // the device, and stops it; true when none runs any longer. `closing`:
+    // the window closes after it.
+    bool askToStopTransfer(bool closing);
 
     DeviceSession* mSession;
     Ui::QuavrintSyncClass* ui;

@@ -108,11 +108,11 @@ QString FirmwareWidget::confirmation()
 QString FirmwareWidget::confirmationDetails(const HeldImage& image) const
 {
     const QString current = mFirmwareVersion.isEmpty() ? tr("not told by the device") : mFirmwareVersion;
-    return tr("Image: %1, %L2 bytes, %L3 pages\nFirmware on the Quavrint Sync now: %4")
-        .arg(image.name)
-        .arg(image.size)
-        .arg(image.pages)
-        .arg(current);
+    const QString now = tr("Firmware on the Quavrint Sync now: %1").arg(current);
+    if (image.name.isEmpty())
+        return now;
+    return tr("Image: %1, %L2 bytes, %L3 pages").arg(image.name).arg(image.size).arg(image.pages) + QLatin1Char('\n')
+        + now;
 }
 
 void FirmwareWidget::updateButtonClicked(bool)

@@ -374,6 +374,13 @@ private slots:
         QCOMPARE(progress()->windowTitle(), QStringLiteral("Quavrint Sync"));
         QVERIFY(!firmwarePage()->isEnabled());
 
+        // The dialog's own close asks too, and stays.
+        mDialogs->clear();
+        mDialogs->answerQuestion(false);
+        QVERIFY(!progress()->close());
+        QVERIFY(progress()->isVisible());
+        QCOMPARE(mDialogs->texts(), QStringList{"A firmware update is in progress. Stop it?"});
+
         mDialogs->clear();
         mDialogs->answerQuestion(false);
         QVERIFY(!mWindow->close());
@@ -388,6 +395,31 @@ private slots:
         QVERIFY(mWindow->close());
         QVERIFY(!TransferOutManager::instance()->isTransferring());
         QCOMPARE(mDialogs->texts().size(), 2); // no box after the stop the user chose
+    }
+
+    // Stopped from the progress dialog, the update ends as one that did not
+    // complete, and the image stays for "Update".
+    void stoppedFromTheProgress()
+    {
+        mDevice = std::make_unique<EmulatedDevice>(Transport::InProcess);
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.silentAfterPage = 0;
+        QVERIFY(mDevice->start(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        updateFirmware(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress()->labelText().contains("Page 2 of 3"), kDeviceMs);
+        mDialogs->clear();
+        mDialogs->answerQuestion(true);
+        QTest::keyClick(progress(), Qt::Key_Escape);
+        QCOMPARE(mDialogs->texts(),
+                 (QStringList{"A firmware update is in progress. Stop it?", "The firmware update was stopped"}));
+        QVERIFY(mDialogs->prompts().last().informativeText.startsWith("The firmware update did not complete"));
+        QVERIFY(!TransferOutManager::instance()->isTransferring());
+        QTRY_VERIFY(!progress()->isVisible());
+        QVERIFY(firmwarePage()->isEnabled());
+        QVERIFY(button(firmwarePage(), "mUpdateButton")->isEnabled());
     }
 
     void firmwareUpdate_data() { EmulatedDevice::addTransportRows(); }

@@ -102,12 +102,6 @@
         <translation>vom Gerät nicht gemeldet</translation>
     </message>
     <message>
-        <source>Image: %1, %L2 bytes, %L3 pages
-Firmware on the Quavrint Sync now: %4</source>
-        <translation>Image: %1, %L2 Bytes, %L3 Seiten
-Firmware auf dem Quavrint Sync jetzt: %4</translation>
-    </message>
-    <message>
         <source>The Quavrint Sync has not told its firmware version yet.</source>
         <translation>Der Quavrint Sync hat seine Firmware-Version noch nicht gemeldet.</translation>
     </message>
@@ -126,6 +120,14 @@ Firmware auf dem Quavrint Sync jetzt: %4</translation>
     <message>
         <source>No image loaded: choose one with Load, or drop a .bin file here.</source>
         <translation>Kein Image geladen: wählen Sie eines mit Laden, oder legen Sie hier eine .bin-Datei ab.</translation>
+    </message>
+    <message>
+        <source>Firmware on the Quavrint Sync now: %1</source>
+        <translation>Firmware auf dem Quavrint Sync jetzt: %1</translation>
+    </message>
+    <message>
+        <source>Image: %1, %L2 bytes, %L3 pages</source>
+        <translation>Image: %1, %L2 Bytes, %L3 Seiten</translation>
     </message>
 </context>
 <context>
@@ -361,6 +363,26 @@ Auf dem Namen eines Slots: Eingabe zeigt seine Tempo-Map, die Menütaste sein Me
     <message>
         <source>%1, %2</source>
         <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>A firmware update is in progress. Stop it?</source>
+        <translation>Eine Firmware-Aktualisierung läuft. Abbrechen?</translation>
+    </message>
+    <message>
+        <source>Stop the Update</source>
+        <translation>Aktualisierung abbrechen</translation>
+    </message>
+    <message>
+        <source>Stopped now, the update does not complete: the Quavrint Sync stays in its firmware loader until an update completes. Run the update again with Update.</source>
+        <translation>Jetzt abgebrochen, wird die Aktualisierung nicht fertig: der Quavrint Sync bleibt in seinem Firmware-Lader, bis eine Aktualisierung fertig wird. Führen Sie sie mit Aktualisieren noch einmal aus.</translation>
+    </message>
+    <message>
+        <source>The tempo maps are being sent. Stop?</source>
+        <translation>Die Tempo-Maps werden gesendet. Abbrechen?</translation>
+    </message>
+    <message>
+        <source>Stop Sending</source>
+        <translation>Senden abbrechen</translation>
     </message>
 </context>
 <context>
