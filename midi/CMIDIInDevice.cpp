@@ -1,6 +1,7 @@
 #include "midi/CMIDIInDevice.h"
 
 #include "common/Log.h"
+#include "midi/CMIDIOutDevice.h"
 #include "midi/CMIDIReceiver.h"
 #include "midi/MIDIDeviceError.h"
 
@@ -36,6 +37,11 @@ void CMIDIInDevice::close()
 {
     stopRecording();
     mPort.close();
+}
+
+bool CMIDIInDevice::answerInCycle(CycleAnswerer* answerer, CMIDIOutDevice& output)
+{
+    return mPort.answerInCycle(answerer, output.mPort);
 }
 
 void CMIDIInDevice::setReceiver(CMIDIReceiver* receiver, std::uint32_t longestSysEx)

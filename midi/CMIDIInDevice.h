@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
+class CMIDIOutDevice;
 class CMIDIReceiver;
+class CycleAnswerer;
 
 // One MIDI input port on the back end that started (MIDIBackend). The back
 // end's thread (RtMidi's for ALSA, the JACK port's reader, CoreMIDI's or the
@@ -43,6 +45,12 @@ public:
     // False once the MIDI system went away (a JACK server that stopped).
     bool isAlive() const { return mPort.isAlive(); }
     std::string goneReason() const { return mPort.goneReason(); }
+
+    // Where the back end runs in cycles (JACK), `answerer` hears every message
+    // within the cycle that brought it and answers on `output`, open on the
+    // same client, in that cycle (see CycleAnswerer), until either closes;
+    // null stops it. False where it cannot.
+    bool answerInCycle(CycleAnswerer* answerer, CMIDIOutDevice& output);
 
     // Where messages go; a System Exclusive message longer than
     // `longestSysEx` bytes reaches it as broken, with that many of its bytes.

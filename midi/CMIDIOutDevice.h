@@ -46,5 +46,6 @@ public:
     }
 
 private:
+    friend class CMIDIInDevice; // answers in the cycle on this output
     MIDIPort mPort;
 };

@@ -72,6 +72,17 @@ std::uint64_t MIDIPort::send(const std::uint8_t* bytes, std::size_t length)
     return mBackEnd->send(bytes, length);
 }
 
+bool MIDIPort::answerInCycle(CycleAnswerer* answerer, MIDIPort& output)
+{
+    std::scoped_lock guard(mLock, output.mLock);
+    if (!mBackEnd || !output.mBackEnd || mDirection != PortBackEnd::Direction::Input
+        || output.mDirection != PortBackEnd::Direction::Output)
+        return false;
+    if (answerer && (!mOpen || !output.mOpen))
+        return false;
+    return mBackEnd->answerInCycle(answerer, output.mBackEnd.get());
+}
+
 void MIDIPort::closeLocked()
 {
     if (mOpen.exchange(false))

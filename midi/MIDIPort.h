@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+class CycleAnswerer;
+
 // What the input and the output device share: one direction on the back end
 // that started (or none, when no back end did), its port list, opening and
 // closing, every call serialised on one lock and every failure thrown as
@@ -38,6 +40,10 @@ public:
     void openVirtual(const std::string& portName);
     void close();
     bool isOpen() const { return mOpen; }
+
+    // This input's messages heard within their cycle by `answerer`, which
+    // answers on `output` (PortBackEnd::answerInCycle); null stops it.
+    bool answerInCycle(CycleAnswerer* answerer, MIDIPort& output);
 
     // Sends one whole message on the open output; nothing while closed.
     // Returns its number where the back end keeps time (see wentOutBefore),

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class CycleAnswerer;
+
 // One direction of one device on one MIDI back end: the ports it can connect
 // to, one port open at a time (another program's, or one of its own that
 // others connect to), sending on an output, and whether the MIDI system under
@@ -50,6 +52,16 @@ public:
         (void)number;
         (void)stamp;
         return true;
+    }
+    // Inputs: `answerer` hears every message within the cycle that brought it
+    // and answers on `output`, an open output of the same back end (and the
+    // same JACK client), until either closes; null stops it. False where
+    // the back end has no cycles or the two do not share one.
+    virtual bool answerInCycle(CycleAnswerer* answerer, PortBackEnd* output)
+    {
+        (void)answerer;
+        (void)output;
+        return false;
     }
     // Whether our side of the back end opened after the owner of port `port`
     // (see JackMidiClient::openedAfter); false where that does not matter.

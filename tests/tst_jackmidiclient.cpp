@@ -2,7 +2,8 @@
 // the service's own ports are no device, what is sent arrives whole and in
 // order however much goes at once, and a peer or server that goes away makes
 // sends fail instead of vanishing, an output tells when what it sent went
-// out, and the service's first connection starts from the client opened last.
+// out, an input's answerer answers in the cycle of the question, and the
+// service's first connection starts from the client opened last.
 #include "midi/CLongMsg.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
@@ -20,6 +21,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -93,16 +95,33 @@ bool reaches(CMIDIOutDevice& out, const Listener& ear)
     return QTest::qWaitFor([&] { return !ear.heard().empty(); }, 5000) && ear.heard().front() == hello;
 }
 
-// A client that answers every message with the same bytes, and a client
-// asking it: the asker's output and input, and the cycle of the asker's
-// that first read each answer (by the question's byte).
+// Answers every message with the same bytes, in the cycle.
+class EchoInCycle : public CycleAnswerer
+{
+public:
+    void heard(const std::uint8_t* bytes, std::size_t length, Reply& reply) override { reply.send(bytes, length); }
+};
+
+// A client that answers every message with the same bytes (from the input's
+// reader, or in the cycle), and a client asking it: the asker's output and
+// input, and the cycle of the asker's that first read each answer (by the
+// question's byte).
 struct EchoAndAsker
 {
+    explicit EchoAndAsker(bool inCycle = false)
+    {
+        if (inCycle)
+            echoIn->answerInCycle(&echoInCycle, echoOut.get());
+        answersFromReader = !inCycle;
+    }
+    std::atomic<bool> answersFromReader{true};
+    EchoInCycle echoInCycle;
     std::shared_ptr<JackMidiClient> echo = JackMidiClient::open("qvn-test-echo");
     std::unique_ptr<JackMidiClient::Output> echoOut = echo->openOutput("out", std::string());
     std::unique_ptr<JackMidiClient::Input> echoIn = echo->openInput(
         "in", std::string(), [this](const std::uint8_t* bytes, std::size_t length, std::uint64_t) {
-            echoOut->send(bytes, length);
+            if (answersFromReader)
+                echoOut->send(bytes, length);
         });
     std::shared_ptr<JackMidiClient> asker = JackMidiClient::open("qvn-test-asker");
     std::unique_ptr<JackMidiClient::Output> out = asker->openOutput("out", "qvn-test-echo:in");
@@ -371,6 +390,39 @@ private slots:
         const std::uint64_t held = unconnected->send(message, sizeof message);
         QTest::qWait(100);
         QVERIFY(!unconnected->wentOutBefore(held, ~std::uint64_t(0)));
+    }
+
+    // Two clients that send to each other form a loop, one connection of
+    // which is read a cycle late: so an answer leaves at the soonest in the
+    // cycle after its question, and that when it is given in the cycle that
+    // brought the question. From the answerer's reader it is a cycle later.
+    void anAnswererAnswersInTheCycleOfTheQuestion_data()
+    {
+        QTest::addColumn<bool>("inCycle");
+        QTest::newRow("in the cycle") << true;
+        QTest::newRow("from the reader") << false;
+    }
+    void anAnswererAnswersInTheCycleOfTheQuestion()
+    {
+        QFETCH(bool, inCycle);
+        EchoAndAsker talk(inCycle);
+        int answered = 0;
+        int soonest = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto [number, answer] = talk.ask(i);
+            if (answer == 0)
+                continue;
+            ++answered;
+            QVERIFY(talk.out->wentOutBefore(number, answer));
+            if (!talk.out->wentOutBefore(number, answer - 1))
+                ++soonest;
+        }
+        QVERIFY2(answered >= 15, qPrintable(QString::number(answered)));
+        // An asynchronous server may run a late client's cycle later.
+        if (inCycle)
+            QVERIFY2(soonest >= answered - 2, qPrintable(QStringLiteral("%1 of %2").arg(soonest).arg(answered)));
+        else
+            QCOMPARE(soonest, 0);
     }
 
     // The utility and the device each send to the other: the server wakes

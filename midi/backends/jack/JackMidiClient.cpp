@@ -167,8 +167,12 @@ int JackMidiClient::process(std::uint32_t frames, void* self)
     auto* client = static_cast<JackMidiClient*>(self);
     client->mInCycle.store(true);
     const std::uint64_t cycle = client->mCycles.fetch_add(1) + 1;
+    // Inputs first: what their answerers answer leaves in this cycle.
     for (std::atomic<Port*>& slot : client->mPorts)
-        if (Port* port = slot.load())
+        if (Port* port = slot.load(); port && port->mReceives)
+            port->cycle(frames, cycle);
+    for (std::atomic<Port*>& slot : client->mPorts)
+        if (Port* port = slot.load(); port && !port->mReceives)
             port->cycle(frames, cycle);
     client->mInCycle.store(false);
     return 0;
@@ -221,19 +225,43 @@ void JackMidiClient::detach(Port* port)
         return;
     }
     // A cycle that read the slot before it was cleared may still use the
-    // port: wait it out (a cycle takes microseconds; a server that stopped
-    // cycling is given a while, and then the port stays allocated).
+    // port: wait it out (a server that stopped cycling is given a while, and
+    // then the port stays allocated).
+    waitOutCycle();
+}
+
+void JackMidiClient::waitOutCycle() const
+{
+    // A cycle takes microseconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (mInCycle.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+void JackMidiClient::forgetAnswersOn(Output* output)
+{
+    std::lock_guard<std::mutex> guard(mPortLock);
+    for (std::atomic<Port*>& slot : mPorts) {
+        Port* port = slot.load();
+        if (!port || !port->mReceives)
+            continue;
+        auto* input = static_cast<Input*>(port);
+        if (input->mAnswerOn.load() == output) {
+            input->mAnswerer.store(nullptr);
+            input->mAnswerOn.store(nullptr);
+        }
+    }
+    // The output then leaves the table, which waits out the cycle.
+}
+
 // ---------------------------------------------------------------- ports
 
-JackMidiClient::Port::Port(std::shared_ptr<JackMidiClient> client, jack_port_t* port, std::size_t ringBytes)
+JackMidiClient::Port::Port(std::shared_ptr<JackMidiClient> client, jack_port_t* port, std::size_t ringBytes,
+                           bool receives)
     : mClient(std::move(client))
     , mPort(port)
     , mRing(jack_ringbuffer_create(ringBytes))
+    , mReceives(receives)
 {
     if (!mRing) {
         jack_port_unregister(mClient->mClient, mPort);
@@ -311,7 +339,7 @@ std::unique_ptr<JackMidiClient::Input> JackMidiClient::openInput(const std::stri
 }
 
 JackMidiClient::Input::Input(std::shared_ptr<JackMidiClient> client, jack_port_t* port, Receive receive)
-    : Port(std::move(client), port, kInputRing)
+    : Port(std::move(client), port, kInputRing, true)
     , mReceive(std::move(receive))
     , mWakeup(new Wakeup)
 {
@@ -328,15 +356,37 @@ JackMidiClient::Input::~Input()
         mReader.join();
 }
 
+void JackMidiClient::Input::answerInCycle(CycleAnswerer* answerer, Output* output)
+{
+    // The output before the answerer, and the answerer gone before its
+    // output: a cycle that sees an answerer sees where it answers.
+    if (answerer) {
+        mAnswerOn.store(output);
+        mAnswerer.store(answerer);
+        return;
+    }
+    mAnswerer.store(nullptr);
+    mAnswerOn.store(nullptr);
+    mClient->waitOutCycle();
+}
+
 void JackMidiClient::Input::cycle(std::uint32_t frames, std::uint64_t cycle)
 {
     void* buffer = jack_port_get_buffer(mPort, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
+    CycleAnswerer* answerer = mAnswerer.load();
+    Output* answerOn = answerer ? mAnswerOn.load() : nullptr;
     bool wrote = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
+        // Heard before the reader can see it: what the answerer decides
+        // about a message is settled once the reader has it.
+        if (answerer && answerOn) {
+            Output::Replies reply(*answerOn);
+            answerer->heard(event.buffer, event.size, reply);
+        }
         const Length length = Length(event.size);
         if (jack_ringbuffer_write_space(mRing) < sizeof length + sizeof cycle + length) {
             mLost.fetch_add(1);
@@ -419,12 +469,13 @@ std::unique_ptr<JackMidiClient::Output> JackMidiClient::openOutput(const std::st
 }
 
 JackMidiClient::Output::Output(std::shared_ptr<JackMidiClient> client, jack_port_t* port)
-    : Port(std::move(client), port, kOutputRing)
+    : Port(std::move(client), port, kOutputRing, false)
 {
 }
 
 JackMidiClient::Output::~Output()
 {
+    mClient->forgetAnswersOn(this);
     detach();
 }
 
@@ -483,6 +534,7 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
                 jack_ringbuffer_read_advance(mRing, sizeof length + length);
                 wentOut(cycle);
             }
+            mRepliesUsed = 0;
         }
         return;
     }
@@ -491,8 +543,9 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
         Length length = 0;
         if (jack_ringbuffer_peek(mRing, reinterpret_cast<char*>(&length), sizeof length) != sizeof length
             || jack_ringbuffer_read_space(mRing) < sizeof length + length)
-            return;
-        // What the port buffer has no room for waits for the next cycle.
+            break;
+        // What the port buffer has no room for waits for the next cycle,
+        // and the answers given in this one wait behind it.
         if (jack_midi_max_event_size(buffer) < length)
             return;
         jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
@@ -502,6 +555,37 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
         jack_ringbuffer_read(mRing, reinterpret_cast<char*>(data), length);
         wentOut(cycle);
     }
+    sendReplies(buffer);
+}
+
+bool JackMidiClient::Output::reply(const std::uint8_t* bytes, std::size_t length)
+{
+    if (length == 0 || kReplyRoom - mRepliesUsed < sizeof(Length) + length)
+        return false;
+    const Length size = Length(length);
+    std::memcpy(mReplies + mRepliesUsed, &size, sizeof size);
+    std::memcpy(mReplies + mRepliesUsed + sizeof size, bytes, length);
+    mRepliesUsed += sizeof size + length;
+    return true;
+}
+
+void JackMidiClient::Output::sendReplies(void* buffer)
+{
+    std::size_t sent = 0;
+    while (sent < mRepliesUsed) {
+        Length length = 0;
+        std::memcpy(&length, mReplies + sent, sizeof length);
+        if (jack_midi_max_event_size(buffer) < length)
+            break;
+        jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+        if (!data)
+            break;
+        std::memcpy(data, mReplies + sent + sizeof length, length);
+        sent += sizeof length + length;
+    }
+    // What did not fit goes first in the next cycle.
+    std::memmove(mReplies, mReplies + sent, mRepliesUsed - sent);
+    mRepliesUsed -= sent;
 }
 
 void JackMidiClient::Output::wentOut(std::uint64_t cycle)

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "midi/CycleAnswerer.h"
+
 #ifdef QVN_HAVE_JACK
 #include <jack/ringbuffer.h>
 #include <jack/types.h>
@@ -32,6 +34,11 @@ typedef struct _jack_ringbuffer jack_ringbuffer_t;
 // The ports are kept in a fixed table that the callback reads through atomic
 // pointers; a port leaves it before its ring and JACK port go, and is freed
 // only once no cycle that may have seen it still runs.
+//
+// An input may be given an answerer (CycleAnswerer) that hears each message
+// in the callback and answers on an output of the same client: the callback
+// runs the inputs first, so such an answer leaves in the cycle that brought
+// the message.
 //
 // The client is made active while it has ports, and idle (not woken by the
 // server) while it has none, so that a client kept only to list the ports
@@ -104,6 +111,11 @@ private:
     std::vector<std::string> ports(bool sending) const;
     void attach(Port* port);
     void detach(Port* port);
+    // Returns once no process cycle that began before the call still runs
+    // (given a while when the server stopped cycling).
+    void waitOutCycle() const;
+    // An output goes: no input answers on it any more.
+    void forgetAnswersOn(Output* output);
 
     jack_client_t* mClient;
     std::atomic<Port*> mPorts[kMaxPorts] = {};
@@ -131,7 +143,7 @@ public:
     const std::string& fullName() const { return mFullName; }
 
 protected:
-    Port(std::shared_ptr<JackMidiClient> client, jack_port_t* port, std::size_t ringBytes);
+    Port(std::shared_ptr<JackMidiClient> client, jack_port_t* port, std::size_t ringBytes, bool receives);
     // Leaves the client's table and waits out a cycle that may still use it.
     void detach();
     // In process cycle number `cycle` (counted from 1).
@@ -142,6 +154,7 @@ protected:
     jack_port_t* mPort;
     jack_ringbuffer_t* mRing;
     std::string mFullName;
+    const bool mReceives; // an input: run first in the cycle
     bool mDetached = false;
 };
 
@@ -149,6 +162,12 @@ class JackMidiClient::Input : public Port
 {
 public:
     ~Input() override;
+
+    // `answerer` hears every message of this input in the cycle that brought
+    // it, before the reader does, and answers on `output` (of this client)
+    // in the same cycle, until either goes; null stops it and returns once
+    // no cycle uses the answerer given before.
+    void answerInCycle(CycleAnswerer* answerer, Output* output);
 
 private:
     friend class JackMidiClient;
@@ -158,6 +177,8 @@ private:
     void wake();
 
     Receive mReceive;
+    std::atomic<CycleAnswerer*> mAnswerer{nullptr};
+    std::atomic<Output*> mAnswerOn{nullptr};
     std::atomic<std::uint64_t> mLost{0};
     std::atomic<bool> mStopping{false};
     struct Wakeup;
@@ -186,9 +207,30 @@ public:
 
 private:
     friend class JackMidiClient;
+    friend class Input;
+    // What an input's answerer answers through, in the cycle.
+    class Replies : public CycleAnswerer::Reply
+    {
+    public:
+        explicit Replies(Output& output)
+            : mOutput(output)
+        {
+        }
+        bool send(const std::uint8_t* bytes, std::size_t length) override { return mOutput.reply(bytes, length); }
+
+    private:
+        Output& mOutput;
+    };
+
     Output(std::shared_ptr<JackMidiClient> client, jack_port_t* port);
     void cycle(std::uint32_t frames, std::uint64_t cycle) override;
     void wentOut(std::uint64_t cycle);
+    // On the realtime thread, by an input's answerer: the answer goes out in
+    // this cycle after what was queued before it, or in the next ones while
+    // the port buffer is full. False when the answers waiting fill their
+    // room.
+    bool reply(const std::uint8_t* bytes, std::size_t length);
+    void sendReplies(void* buffer);
 
     std::mutex mSendLock; // one writer of the ring at a time
     // An output is held back until it is first connected: JACK makes a new
@@ -201,4 +243,9 @@ private:
     std::uint64_t mQueued = 0; // under mSendLock
     std::atomic<std::uint64_t> mGone{0};
     std::atomic<std::uint64_t> mWentOut[kWentOut] = {};
+    // Answers given in the cycle and not yet out, each its length and then
+    // its bytes; only the realtime thread touches them.
+    static constexpr std::size_t kReplyRoom = 512;
+    std::uint8_t mReplies[kReplyRoom] = {};
+    std::size_t mRepliesUsed = 0;
 };

@@ -83,6 +83,22 @@ bool JackPort::wentOutBefore(std::uint64_t number, std::uint64_t cycle) const
     return true;
 }
 
+bool JackPort::answerInCycle(CycleAnswerer* answerer, PortBackEnd* output)
+{
+    if (!mInput)
+        return false;
+    if (!answerer) {
+        mInput->answerInCycle(nullptr, nullptr);
+        return true;
+    }
+    // Only an output of this very client is written in the same cycle.
+    auto* on = dynamic_cast<JackPort*>(output);
+    if (!on || !on->mOutput || on->mClient != mClient)
+        return false;
+    mInput->answerInCycle(answerer, on->mOutput.get());
+    return true;
+}
+
 bool JackPort::openedAfter(unsigned int port)
 {
     return mClient->openedAfter(portName(port));
@@ -118,6 +134,7 @@ void JackPort::openVirtual(const std::string&) {}
 void JackPort::close() {}
 std::uint64_t JackPort::send(const std::uint8_t*, std::size_t) { return 0; }
 bool JackPort::wentOutBefore(std::uint64_t, std::uint64_t) const { return true; }
+bool JackPort::answerInCycle(CycleAnswerer*, PortBackEnd*) { return false; }
 bool JackPort::openedAfter(unsigned int) { return false; }
 bool JackPort::isAlive() const { return true; }
 std::string JackPort::goneReason() const { return std::string(); }

@@ -27,6 +27,7 @@ public:
     void close() override;
     std::uint64_t send(const std::uint8_t* bytes, std::size_t length) override;
     bool wentOutBefore(std::uint64_t number, std::uint64_t cycle) const override;
+    bool answerInCycle(CycleAnswerer* answerer, PortBackEnd* output) override;
     bool openedAfter(unsigned int port) override;
     bool isAlive() const override;
     std::string goneReason() const override;
