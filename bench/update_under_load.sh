@@ -7,7 +7,7 @@
 # busy loop per core). Prints each run and the count; exits 1 unless every
 # update completed:
 #   bash bench/update_under_load.sh build/release [RUNS]
-# QVN_KEEP=1 keeps the folder with every run's files and qvn's verbose log;
+# QVN_KEEP=1 keeps the folder with every run's files and the verbose logs of qvn and the device;
 # QVN_JACK_RT=-R runs the server realtime instead of -r.
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -56,7 +56,7 @@ fi
 
 completed=0
 for run in $(seq "$runs"); do
-  "$emulator" --boot --state "$tmp/state-$run" >"$tmp/emulator-$run.log" 2>&1 &
+  "$emulator" --boot --state "$tmp/state-$run" ${QVN_KEEP:+--verbose} >"$tmp/emulator-$run.log" 2>&1 &
   device=$!
   start=$(date +%s.%N)
   if "$qvn" update "$tmp/fw.bin" --yes --timeout 20 ${QVN_KEEP:+--verbose} >"$tmp/update-$run.log" 2>&1 \

@@ -374,6 +374,24 @@ void JackMidiClient::Input::cycle(std::uint32_t frames, std::uint64_t cycle)
 {
     void* buffer = jack_port_get_buffer(mPort, frames);
     const std::uint32_t count = jack_midi_get_event_count(buffer);
+    // A sender's buffer that the server hands again (the sender's cycle came
+    // late and did not run) holds what this input read in its cycle before,
+    // events, times and bytes alike: it is not heard twice. Our outputs put
+    // each cycle's events at a time of their own (see Output::cycle), so two
+    // of their cycles never look alike.
+    std::uint64_t print = 0xcbf29ce484222325ull ^ count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0)
+            continue;
+        print = (print ^ event.time ^ (std::uint64_t(event.size) << 32)) * 0x100000001b3ull;
+        for (std::size_t b = 0; b < event.size; ++b)
+            print = (print ^ event.buffer[b]) * 0x100000001b3ull;
+    }
+    const bool handedAgain = count > 0 && print == mLastPrint;
+    mLastPrint = print;
+    if (handedAgain)
+        return;
     CycleAnswerer* answerer = mAnswerer.load();
     Output* answerOn = answerer ? mAnswerOn.load() : nullptr;
     bool wrote = false;
@@ -539,6 +557,9 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
         return;
     }
     mEverConnected.store(true);
+    // The cycle's events at a time of its own: an input tells a buffer the
+    // server hands again from a new one (see Input::cycle).
+    const jack_nframes_t at = jack_nframes_t(cycle % frames);
     for (;;) {
         Length length = 0;
         if (jack_ringbuffer_peek(mRing, reinterpret_cast<char*>(&length), sizeof length) != sizeof length
@@ -548,14 +569,14 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
         // and the answers given in this one wait behind it.
         if (jack_midi_max_event_size(buffer) < length)
             return;
-        jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+        jack_midi_data_t* data = jack_midi_event_reserve(buffer, at, length);
         if (!data)
             return;
         jack_ringbuffer_read_advance(mRing, sizeof length);
         jack_ringbuffer_read(mRing, reinterpret_cast<char*>(data), length);
         wentOut(cycle);
     }
-    sendReplies(buffer);
+    sendReplies(buffer, at);
 }
 
 bool JackMidiClient::Output::reply(const std::uint8_t* bytes, std::size_t length)
@@ -569,7 +590,7 @@ bool JackMidiClient::Output::reply(const std::uint8_t* bytes, std::size_t length
     return true;
 }
 
-void JackMidiClient::Output::sendReplies(void* buffer)
+void JackMidiClient::Output::sendReplies(void* buffer, std::uint32_t at)
 {
     std::size_t sent = 0;
     while (sent < mRepliesUsed) {
@@ -577,7 +598,7 @@ void JackMidiClient::Output::sendReplies(void* buffer)
         std::memcpy(&length, mReplies + sent, sizeof length);
         if (jack_midi_max_event_size(buffer) < length)
             break;
-        jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+        jack_midi_data_t* data = jack_midi_event_reserve(buffer, at, length);
         if (!data)
             break;
         std::memcpy(data, mReplies + sent + sizeof length, length);

@@ -180,6 +180,7 @@ private:
     std::atomic<CycleAnswerer*> mAnswerer{nullptr};
     std::atomic<Output*> mAnswerOn{nullptr};
     std::atomic<std::uint64_t> mLost{0};
+    std::uint64_t mLastPrint = 0; // the realtime thread's: the last cycle's events
     std::atomic<bool> mStopping{false};
     struct Wakeup;
     std::unique_ptr<Wakeup> mWakeup;
@@ -230,7 +231,7 @@ private:
     // the port buffer is full. False when the answers waiting fill their
     // room.
     bool reply(const std::uint8_t* bytes, std::size_t length);
-    void sendReplies(void* buffer);
+    void sendReplies(void* buffer, std::uint32_t at);
 
     std::mutex mSendLock; // one writer of the ring at a time
     // An output is held back until it is first connected: JACK makes a new
