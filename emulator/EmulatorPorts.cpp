@@ -6,6 +6,7 @@
 #include "midi/MIDIBackend.h"
 #include "midi/PortName.h"
 
+#include <algorithm>
 #include <chrono>
 
 EmulatorPorts::EmulatorPorts(DeviceEmulator& device, bool verbose)
@@ -19,6 +20,7 @@ EmulatorPorts::EmulatorPorts(DeviceEmulator& device, bool verbose)
 
 EmulatorPorts::~EmulatorPorts()
 {
+    // The input first: it answers on the output.
     mIn.close();
     mPump.stop();
     mOut.close();
@@ -38,6 +40,7 @@ void EmulatorPorts::open()
     }
     mIn.setReceiver(this, kLongestSysEx);
     mIn.startRecording();
+    mInCycle = mIn.answerInCycle(&mCycleAnswer, mOut);
 }
 
 QString EmulatorPorts::clientName() const
@@ -46,15 +49,92 @@ QString EmulatorPorts::clientName() const
     return given.empty() ? PortName::kDevice : QString::fromStdString(given);
 }
 
+namespace {
+
+bool isCommand(const std::uint8_t* bytes, int length, std::uint8_t code)
+{
+    return SysEx::isOwnMessage(bytes, length) && length > SysEx::kCodeOffset + 1
+        && bytes[SysEx::kTypeOffset] == MSG_COMMAND && bytes[SysEx::kCodeOffset] == code;
+}
+
+} // namespace
+
+bool EmulatorPorts::answersPagesAtOnce() const
+{
+    // Every fault that could refuse, delay, repeat or withhold the answer to
+    // an intact page, or unplug the device before it.
+    const DeviceEmulatorOptions options = mDevice.options();
+    const SysEx::AckMessage answer = InCyclePageAnswer::promisedAnswer();
+    const DeviceEmulator::Message next(answer.begin(), answer.end());
+    return mDevice.delayOf(next).count() == 0 && options.refusePage < 0 && options.silentAfterPage < 0
+        && !options.refuseCompletion && !options.neverAnswer && !options.connectOnly
+        && options.quitAfterSeconds == 0 && !options.refuseEveryPage && !options.repeatPageAnswers;
+}
+
 void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded)
 {
     if (mVerbose)
         QVN_LOG << "<<" << Log::hexLine(buffer, int(bytesRecorded));
-    std::vector<DeviceEmulator::Message> answers = mDevice.receive(buffer, int(bytesRecorded));
+    const int length = int(bytesRecorded);
+
+    // Follows the upload as the device does, to tell its last packets.
+    SysEx::PageHeader header;
+    for (const std::uint8_t kind : {CMD_TEMPOMAP_PAGE_HEADER, CMD_FIRMWARE_PAGE_HEADER})
+        if (isCommand(buffer, length, kind) && SysEx::parsePageHeader(buffer, length, header)) {
+            mHeader = header;
+            mHeaderKind = kind;
+            if (header.page == 0) {
+                mUploadStart = std::chrono::steady_clock::now();
+                mAnsweredBefore = mCycleAnswer.answered();
+            }
+        }
+    const std::uint8_t packetKind =
+        mHeaderKind == CMD_FIRMWARE_PAGE_HEADER ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
+    std::uint16_t number = 0;
+    const bool lastPacket = mHeaderKind != 0 && isCommand(buffer, length, packetKind)
+        && SysEx::parsePacketNumber(buffer, length, number) && number == SysEx::LAST_PACKET_ID;
+    const bool answered = lastPacket && mCycleAnswer.settle(mHeaderKind, mHeader.page);
+
+    std::vector<DeviceEmulator::Message> answers = mDevice.receive(buffer, length);
+    const SysEx::AckMessage next = InCyclePageAnswer::promisedAnswer();
+    const bool askedForNext = answers.size() == 1
+        && std::equal(next.begin(), next.end(), answers.front().begin(), answers.front().end());
+    if (answered) {
+        if (askedForNext) {
+            if (mVerbose)
+                QVN_LOG << ">>" << Log::hexLine(next.data(), int(next.size())) << "(in the JACK cycle)";
+            answers.clear(); // gone in the cycle
+        } else {
+            QVN_LOG << "emulator: page" << mHeader.page
+                    << "was answered in the JACK cycle, but the device answers it otherwise; pages are "
+                       "answered from now on as they are taken";
+            mInCycle = false;
+        }
+    }
+    // Taken and the next one asked for: an intact copy of the next page will
+    // be answered the same, unless that is the last one, whose answer
+    // completes the upload.
+    if (lastPacket && askedForNext && mInCycle && mHeader.page + 1 < mHeader.lastPage && answersPagesAtOnce())
+        mCycleAnswer.promise(mHeaderKind, std::uint16_t(mHeader.page + 1), mHeader.lastPage);
     for (DeviceEmulator::Message& answer : answers) {
+        if (lastPacket && answer.size() > std::size_t(SysEx::kCodeOffset)
+            && answer[SysEx::kCodeOffset] == CMD_FIRMWARE_TRANSFER_COMPLETE)
+            logUploadTime();
         const std::chrono::milliseconds delay = mDevice.delayOf(answer);
         mPump.push(std::move(answer), delay);
     }
+}
+
+void EmulatorPorts::logUploadTime()
+{
+    if (mUploadStart == std::chrono::steady_clock::time_point())
+        return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mUploadStart).count();
+    const int pages = mHeader.lastPage + 1;
+    QVN_LOG << "emulator: an upload of" << pages << "pages took" << QString::number(seconds, 'f', 2) << "s,"
+            << QString::number(seconds * 1000.0 / pages, 'f', 2) << "ms a page;"
+            << (mCycleAnswer.answered() - mAnsweredBefore) << "answered in the JACK cycle";
+    mUploadStart = std::chrono::steady_clock::time_point();
 }
 
 void EmulatorPorts::sysExError(const std::uint8_t*, std::uint32_t bytesRecorded)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulator/InCyclePageAnswer.h"
 #include "midi/MessagePump.h"
 #include "midi/CMIDIInDevice.h"
 #include "midi/CMIDIOutDevice.h"
@@ -7,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 class DeviceEmulator;
@@ -14,7 +16,9 @@ class DeviceEmulator;
 // The emulated device on real MIDI: a virtual input and a virtual output
 // port, both named "QuavrintSYNC", on clients of that name. What arrives goes
 // to the device; its answers leave from a thread of their own, after the
-// device's latency.
+// device's latency. On JACK an uploaded page the device is sure to take is
+// answered in the cycle that brought it (InCyclePageAnswer), so that a page
+// takes two cycles of the server rather than three.
 class EmulatorPorts : private CMIDIReceiver
 {
 public:
@@ -39,10 +43,26 @@ private:
     void receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
     void sysExError(const std::uint8_t* buffer, std::uint32_t bytesRecorded) override;
     void send(const MessagePump::Message& message);
+    // Whether the device's options leave an intact page of an upload no
+    // answer but the request for the next page, at once.
+    bool answersPagesAtOnce() const;
+    // At the answer that ends an upload: its time a page, to the log.
+    void logUploadTime();
+
 
     DeviceEmulator& mDevice;
     bool mVerbose;
     CMIDIOutDevice mOut;
     CMIDIInDevice mIn;
     MessagePump mPump;
+    // On the input's thread: the upload's last header, and whether pages are
+    // answered in the cycle (until the device once answered otherwise).
+    SysEx::PageHeader mHeader;
+    std::uint8_t mHeaderKind = 0;
+    bool mInCycle = false;
+    InCyclePageAnswer mCycleAnswer;
+    // Since the upload's first page came, and how many pages had been
+    // answered in the cycle then: its time a page is logged at its end.
+    std::chrono::steady_clock::time_point mUploadStart{};
+    std::uint64_t mAnsweredBefore = 0;
 };
