@@ -4,8 +4,10 @@
 # on a JACK server of its own in the default, asynchronous mode (jackd -n NAME
 # -r -d dummy -r 48000 -p 256), while a port listing comes and goes every
 # 0.1 s and every core is kept busy (stress-ng when installed, otherwise a
-# busy loop per core). Prints each run and the count; exits 1 unless every
-# update completed:
+# busy loop per core). Prints each run and the count, and the median time of
+# a page as the emulated device measured it (from the first page's header to
+# its answer to the last one), in milliseconds and in cycles of the server;
+# exits 1 unless every update completed:
 #   bash bench/update_under_load.sh build/release [RUNS]
 # QVN_KEEP=1 keeps the folder with every run's files and the verbose logs of qvn and the device;
 # QVN_JACK_RT=-R runs the server realtime instead of -r.
@@ -55,6 +57,7 @@ else
 fi
 
 completed=0
+pageTimes=()
 for run in $(seq "$runs"); do
   "$emulator" --boot --state "$tmp/state-$run" ${QVN_KEEP:+--verbose} >"$tmp/emulator-$run.log" 2>&1 &
   device=$!
@@ -66,11 +69,19 @@ for run in $(seq "$runs"); do
   else
     result="FAILED: $(tail -n 1 "$tmp/update-$run.log")"
   fi
-  printf 'run %d: %s in %.1f s\n' "$run" "$result" "$(echo "$(date +%s.%N) - $start" | bc)"
+  perPage=$(sed -n 's/.*pages took .* s, \([0-9.]*\) ms a page.*/\1/p' "$tmp/emulator-$run.log" | tail -n 1)
+  [ -n "$perPage" ] && pageTimes+=("$perPage")
+  printf 'run %d: %s in %.1f s%s\n' "$run" "$result" "$(echo "$(date +%s.%N) - $start" | bc)" \
+    "${perPage:+, $perPage ms a page}"
   kill "$device" 2>/dev/null || true
   wait "$device" 2>/dev/null || true
   [ "$result" = completed ] && rm -rf "$tmp/state-$run"
 done
 echo "1 MiB updates under load ($load, async JACK server, port listing churn): $completed of $runs completed"
+if [ ${#pageTimes[@]} -gt 0 ]; then
+  median=$(printf '%s\n' "${pageTimes[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  printf 'a page: median %.2f ms, %.2f cycles of %.2f ms\n' "$median" "$(echo "scale=3; $median * 48000 / 256000" | bc)" \
+    "$(echo "scale=3; 256000 / 48000" | bc)"
+fi
 echo "server log: $(grep -c 'XRun' "$tmp/jackd.log" || true) XRun lines, $(grep -c 'Process error' "$tmp/jackd.log" || true) 'Process error' lines"
 [ "$completed" -eq "$runs" ]
