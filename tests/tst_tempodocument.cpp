@@ -199,6 +199,24 @@ private slots:
         QVERIFY(menuButton->menu()->actions().contains(page()->fileActions().first()));
     }
 
+    // The title's unsaved mark follows Undo and Redo in the window: undone
+    // back to what the file holds, the set is saved again.
+    void unsavedMarkFollowsUndo()
+    {
+        showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mWindow));
+        mDialogs->answerFile(backup("set.qvn", {{1, TempoFiles::record(TempoFiles::fullItems(4), "Opener")}}));
+        QTest::keyClick(mWindow, Qt::Key_O, Qt::ControlModifier);
+        loadRow(5, 3, "Encore");
+        QCOMPARE(shownTitle(), QStringLiteral("QuavrintSYNC : 1.1.01 - set.qvn*"));
+        QTest::keyClick(mWindow, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shownTitle(), QStringLiteral("QuavrintSYNC : 1.1.01 - set.qvn"));
+        QCOMPARE(row(5)->slotName(), QStringLiteral("empty"));
+        QTest::keyClick(mWindow, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shownTitle(), QStringLiteral("QuavrintSYNC : 1.1.01 - set.qvn*"));
+        QCOMPARE(row(5)->slotName(), QStringLiteral("Encore"));
+    }
+
     // Unsaved changes when the window closes or another set opens: Save,
     // Discard or Cancel.
     void unsavedChangesAsk_data()
