@@ -223,7 +223,9 @@ void TempoWidget::makeEditActions()
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(menu);
     button->setAttribute(Qt::WA_MacSmallSize);
-    ui.horizontalLayout_3->insertWidget(ui.horizontalLayout_3->indexOf(mSetButton) + 1, button);
+    const int at = ui.horizontalLayout_3->indexOf(mSetButton) + 1;
+    ui.horizontalLayout_3->insertSpacing(at, 4);
+    ui.horizontalLayout_3->insertWidget(at + 1, button);
 }
 
 void TempoWidget::onSlotMoved(int from, int to)
@@ -676,10 +678,15 @@ void TempoWidget::onTempoMapReceived(const TempoMapImage& image)
             return;
         }
     }
+    // Maps read into a fresh page are where the work starts, not a step:
+    // undoing them would only empty the rows again.
+    const bool intoEmptyRows = mSet->filledCount() == 0 && mUndo->stack()->count() == 0;
     {
         const TempoSlotSet::Action step(mSet, tr("Take the Device's Maps"));
         fillSlotsFromStore(store);
     }
+    if (intoEmptyRows)
+        mUndo->stack()->clear();
     mSet->markKept();
     mNotSynced = false;
     mDeviceSlots = held;

@@ -104,7 +104,8 @@ private slots:
                 mTalk->deviceSends(message);
         QTRY_COMPARE(names(), order("ABCD-----"));
         QCOMPARE(states(), QStringLiteral("oooo-----"));
-        mPage->undoStack()->clear();
+        // Read into empty rows, the maps are no step to undo.
+        QCOMPARE(mPage->undoStack()->count(), 0);
     }
     void cleanup()
     {
