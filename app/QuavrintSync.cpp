@@ -183,8 +183,7 @@ void QuavrintSync::showEvent(QShowEvent* event)
 
     // Now that the widgets have their style and the page its place: what
     // the window's texts need, within the screen however small or scaled.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ScreenFit::resizeWithin(this, size().expandedTo(sizeHint()));
+    growToPage();
 }
 
 void QuavrintSync::makeWindowActions()
@@ -299,6 +298,22 @@ void QuavrintSync::showPageWithoutDevice()
         mOfflineTabs->clear();
     ui->tabWidget->setVisible(!none);
     mOfflineTabs->setVisible(none);
+    // The other tab widget may want more room than the one the window was
+    // sized for; once the layouts have settled, grow (never shrink) to it.
+    if (mShown)
+        QMetaObject::invokeMethod(this, &QuavrintSync::growToPage, Qt::QueuedConnection);
+}
+
+void QuavrintSync::growToPage()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QSize wanted = size().expandedTo(sizeHint());
+    // The tab widgets do not pass on all of the tempo page's height (its
+    // nine rows): grow by what the page lacks.
+    if (ui->mTempo->isVisible())
+        wanted.rheight() = qMax(wanted.height(), height() + ui->mTempo->sizeHint().height() - ui->mTempo->height());
+    if (wanted != size())
+        ScreenFit::resizeWithin(this, wanted);
 }
 
 void QuavrintSync::ConnectMIDIIn(QAction* action)

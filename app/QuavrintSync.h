@@ -70,6 +70,8 @@ private:
     // Without a device's page in the tabs the tempo page stands in their
     // place, so that a set can be prepared, saved and loaded offline.
     void showPageWithoutDevice();
+    // Grows the window to what its page needs, within the screen.
+    void growToPage();
     // The page's title, then the set's file and its unsaved mark.
     void setPageTitle(const QString& title);
     void updateTitle();

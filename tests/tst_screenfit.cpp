@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -130,6 +132,12 @@ private slots:
         expectWithinScreen(window);
         const QStringList cut = cutTexts(window);
         QVERIFY2(cut.isEmpty(), qPrintable("texts cut:\n  " + cut.join("\n  ")));
+        // Where the screen holds all nine rows, none is scrolled away.
+        if (!scaled()) {
+            auto* rows = window.findChild<QScrollArea*>("rowsArea");
+            QVERIFY(rows);
+            QCOMPARE(rows->verticalScrollBar()->maximum(), 0);
+        }
 
         // A slot's view opens over the window, within the screen.
         auto* row = window.findChild<TempoSlotWidget*>("slot1");
