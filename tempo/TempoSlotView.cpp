@@ -154,6 +154,17 @@ void TempoSlotView::popupMenu(TempoSlotWidget* row, const QPoint& globalPos)
     connect(newMap, &QAction::triggered, row, [target] { newMapFor(target); });
     // The row's own action, so that the menu says its key.
     menu->addAction(row->renameAction());
+    // The row's moves stay enabled at the ends so that their keys never reach
+    // the count-in box; the menu offers only those that move.
+    menu->addSeparator();
+    const int last = TempoSlotSet::kSlotCount - 1;
+    for (QAction* move : {row->moveUpAction(), row->moveDownAction()}) {
+        QAction* entry = menu->addAction(move->text());
+        entry->setObjectName(move->objectName());
+        entry->setShortcut(move->shortcut());
+        entry->setEnabled(move == row->moveUpAction() ? row->slotID() > 0 : row->slotID() < last);
+        connect(entry, &QAction::triggered, move, &QAction::trigger);
+    }
     menu->popup(globalPos);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -154,6 +155,43 @@ private slots:
         mPage->undoStack()->undo();
         QVERIFY(mPage->slotSet()->all() == before);
         QCOMPARE(this->states(), QStringLiteral("oooo-----"));
+    }
+
+    // The row's menu offers the moves that go somewhere.
+    void movesFromTheMenu_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<bool>("down");
+        QTest::newRow("first") << 0 << false << true;
+        QTest::newRow("middle") << 2 << true << true;
+        QTest::newRow("last") << 8 << true << false;
+    }
+    void movesFromTheMenu()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, up);
+        QFETCH(bool, down);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), row(from)->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(row(from), &event);
+        auto* menu = row(from)->findChild<QMenu*>("slotMenu");
+        QVERIFY(menu);
+        QAction* moveUp = menu->findChild<QAction*>("moveUpAction");
+        QAction* moveDown = menu->findChild<QAction*>("moveDownAction");
+        QVERIFY(moveUp && moveDown);
+        QCOMPARE(moveUp->isEnabled(), up);
+        QCOMPARE(moveDown->isEnabled(), down);
+        QCOMPARE(moveDown->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Down));
+        if (!down) {
+            menu->close();
+            return;
+        }
+        const QVector<TempoSlot> before = mPage->slotSet()->all();
+        moveDown->trigger();
+        menu->close();
+        QVERIFY(mPage->slotSet()->slot(from + 1) == before[from]);
+        QVERIFY(mPage->slotSet()->slot(from) == before[from + 1]);
+        QCOMPARE(mPage->undoStack()->undoText(), QStringLiteral("Move Slot"));
     }
 
     // A row's bar dragged onto another row; a drag onto itself or from
