@@ -315,38 +315,42 @@ int DeviceEmulator::firstPacketOf(int page) const
     return first;
 }
 
+// The header, then packets numbered from `first` on, the last one 0x3FFF;
+// the header announces the number of the last page of the download.
+std::vector<DeviceEmulator::Message> DeviceEmulator::downloadPage(int number, std::uint16_t first) const
+{
+    const QByteArray bytes = downloadPageBytes(number);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    std::vector<Message> page;
+    const SysEx::PageHeaderMessage header = SysEx::pageHeader(CMD_TEMPOMAP_PAGE_HEADER, std::uint16_t(number),
+                                                              std::uint16_t(downloadPages() - 1),
+                                                              pageCrc(data, int(bytes.size())));
+    page.emplace_back(header.begin(), header.end());
+    TransferBuffer buffer;
+    buffer.append(data, int(bytes.size()));
+    std::uint16_t counter = first;
+    std::uint8_t packet[SysEx::kMaxPacketSize + 1];
+    while (const int length = SysEx::buildNextPacket(buffer, CMD_TEMPOMAP_PAGE_DATA, counter, MSG_COMMAND, packet))
+        page.emplace_back(packet, packet + length);
+    return page;
+}
+
 // The header, then packets numbered from 0 in every page (or across the
 // download), the last one 0x3FFF; the header announces the number of the
 // last page sent.
 void DeviceEmulator::sendDownloadPage(std::vector<Message>& out)
 {
-    const int pages = downloadPages();
     const QByteArray bytes = downloadPageBytes(mDownload.page);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-
-    std::vector<Message> page;
-    const SysEx::PageHeaderMessage header = SysEx::pageHeader(
-        CMD_TEMPOMAP_PAGE_HEADER, std::uint16_t(mDownload.page), std::uint16_t(pages - 1),
-        pageCrc(data, int(bytes.size())));
-    page.emplace_back(header.begin(), header.end());
-
-    TransferBuffer buffer;
-    buffer.append(data, int(bytes.size()));
     const std::uint16_t first = mOptions.packetsAcrossDownload ? std::uint16_t(firstPacketOf(mDownload.page)) : 0;
+    std::vector<Message> page = downloadPage(mDownload.page, first);
+    if (mOptions.malformedDownload && !mMalformedSent && page.size() > 1) {
+        // A top-bit byte other than the end byte closes the payload.
+        page[1].insert(page[1].end() - 1, 0x81);
+        mMalformedSent = true;
+    }
     std::uint16_t counter = first;
     std::uint8_t packet[SysEx::kMaxPacketSize + 1];
-    for (;;) {
-        const int length = SysEx::buildNextPacket(buffer, CMD_TEMPOMAP_PAGE_DATA, counter, MSG_COMMAND, packet);
-        if (length == 0)
-            break;
-        Message message(packet, packet + length);
-        if (mOptions.malformedDownload && !mMalformedSent) {
-            // A top-bit byte other than the end byte closes the payload.
-            message.insert(message.end() - 1, 0x81);
-            mMalformedSent = true;
-        }
-        page.push_back(std::move(message));
-    }
     if (mDownload.page == mOptions.endlessPage && !bytes.isEmpty()) {
         // The page's bytes over and over, in packets numbered on until the
         // numbers run out, none the last.
@@ -454,6 +458,9 @@ void DeviceEmulator::finishUploadPage(std::vector<Message>& out)
     }
     if (mOptions.refuseEveryPage)
         accepted = false;
+    // A device that sends its first tempo-map page on its own, in the middle
+    // of an upload, just before it answers.
+    const std::vector<Message> unasked = mOptions.unsolicitedPages ? downloadPage(0, 0) : std::vector<Message>();
     const std::size_t answered = out.size();
     if (!accepted) {
         out.push_back(answer(MSG_NACK, CMD_REQUEST_NEXT_PAGE));
@@ -466,6 +473,8 @@ void DeviceEmulator::finishUploadPage(std::vector<Message>& out)
     }
     if (mOptions.repeatPageAnswers && out.size() > answered)
         out.push_back(out.back());
+    if (!unasked.empty() && out.size() > answered)
+        out.insert(out.begin() + std::ptrdiff_t(answered), unasked.begin(), unasked.end());
     if (accepted && mUpload.page == mOptions.silentAfterPage)
         mSilent = true;
 }

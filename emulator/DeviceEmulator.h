@@ -93,6 +93,7 @@ private:
     // The pages a download announces, and the bytes of one of them.
     int downloadPages() const;
     QByteArray downloadPageBytes(int page) const;
+    std::vector<Message> downloadPage(int number, std::uint16_t first) const;
 
     bool pluggedInLocked() const;
     void armOptions(const DeviceEmulatorOptions& options);

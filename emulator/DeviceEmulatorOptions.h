@@ -45,6 +45,7 @@ struct DeviceEmulatorOptions
     int announcedPages = 0;
     int endlessPage = -1;
     bool repeatPageAnswers = false;     // answer every uploaded page twice
+    bool unsolicitedPages = false;      // a download page, unasked, before every answer to an uploaded page
 
     // Read at construction only.
     bool keepReceived = true; // received() in memory; the program has received.txt instead

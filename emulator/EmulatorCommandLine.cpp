@@ -97,6 +97,9 @@ struct Options
                                    QStringLiteral("k")};
     QCommandLineOption repeatAnswers{QStringLiteral("repeat-page-answers"),
                                      QStringLiteral("Send every answer to an uploaded page twice.")};
+    QCommandLineOption unsolicited{QStringLiteral("unsolicited-pages"),
+                                   QStringLiteral("Send a tempo-map download page, unasked, before every answer to "
+                                                  "an uploaded page.")};
     QCommandLineOption reopen{QStringLiteral("reopen"),
                               QStringLiteral("When the JACK server goes away, wait for it and open the ports "
                                              "again, instead of exiting.")};
@@ -121,7 +124,7 @@ struct Options
         for (const QCommandLineOption* option :
              {&state, &boot, &firmware, &hardware, &tempoMap, &refusePage, &silentAfter, &refuseCompletion, &neverAnswer,
               &connectOnly, &malformed, &burst, &quitAfter, &latency, &pageDelay, &damageDownload, &damagePage, &damageAlways,
-              &packetsAcross, &refuseEveryPage, &announcePages, &endlessPage, &repeatAnswers, &reopen, &listPorts, &sampleFirmware, &sampleSize, &verbose, &version})
+              &packetsAcross, &refuseEveryPage, &announcePages, &endlessPage, &repeatAnswers, &unsolicited, &reopen, &listPorts, &sampleFirmware, &sampleSize, &verbose, &version})
             parser.addOption(*option);
     }
 };
@@ -193,6 +196,7 @@ EmulatorCommandLine::Action EmulatorCommandLine::parse(const QStringList& argume
     options.packetsAcrossDownload = parser.isSet(o.packetsAcross);
     options.refuseEveryPage = parser.isSet(o.refuseEveryPage);
     options.repeatPageAnswers = parser.isSet(o.repeatAnswers);
+    options.unsolicitedPages = parser.isSet(o.unsolicited);
     if (parser.isSet(o.damageDownload)
         && !DeviceEmulatorOptions::parsePageFault(parser.value(o.damageDownload), options.downloadFault)) {
         mError = QStringLiteral("--damage-download wants byte, crc, repeat, drop or late, not \"%1\"")

@@ -560,6 +560,27 @@ private slots:
         QCOMPARE(send(repeating, tempoMapPage(1, 1, pattern(50))),
                  (Messages{answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE),
                            answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE)}));
+
+        // Unsolicited: the first download page, whole, before each answer; a
+        // refusal too.
+        options = DeviceEmulatorOptions();
+        options.unsolicitedPages = true;
+        options.refusePage = 1;
+        DeviceEmulator unsolicited(options);
+        const QByteArray held = unsolicited.tempoMapImage();
+        for (const auto& [upload, expected] :
+             {std::make_pair(tempoMapPage(0, 1, pattern(1024)), answer(MSG_ACK, CMD_REQUEST_NEXT_PAGE)),
+              std::make_pair(tempoMapPage(1, 1, pattern(50)), answer(MSG_NACK, CMD_REQUEST_NEXT_PAGE)),
+              std::make_pair(tempoMapPage(1, 1, pattern(50)), answer(MSG_ACK, CMD_FIRMWARE_TRANSFER_COMPLETE))}) {
+            const Messages answers = send(unsolicited, upload);
+            QCOMPARE(answers.back(), expected);
+            const DownloadedPage read = readPage(Messages(answers.begin(), answers.end() - 1));
+            QCOMPARE(read.header.page, std::uint16_t(0));
+            QCOMPARE(read.data, held.left(1024));
+            QCOMPARE(read.packetNumbers.last(), int(SysEx::LAST_PACKET_ID));
+            QVERIFY(read.wellFormed);
+        }
+        QCOMPARE(unsolicited.tempoMapImage(), pattern(1024) + pattern(50));
     }
 
     void pageFaultsOnTheCommandLine()
@@ -567,12 +588,13 @@ private slots:
         EmulatorCommandLine commandLine;
         QCOMPARE(commandLine.parse({"quavrint-emulator", "--damage-download", "late", "--damage-page", "2",
                                     "--damage-always", "--packets-across", "--refuse-every-page",
-                                    "--repeat-page-answers"}),
+                                    "--repeat-page-answers", "--unsolicited-pages"}),
                  EmulatorCommandLine::Action::Serve);
         const DeviceEmulatorOptions& o = commandLine.options();
         QCOMPARE(o.downloadFault, DeviceEmulatorOptions::PageFault::LatePacket);
         QCOMPARE(o.downloadFaultPage, 2);
-        QVERIFY(o.downloadFaultAlways && o.packetsAcrossDownload && o.refuseEveryPage && o.repeatPageAnswers);
+        QVERIFY(o.downloadFaultAlways && o.packetsAcrossDownload && o.refuseEveryPage && o.repeatPageAnswers
+                && o.unsolicitedPages);
         for (const char* name : {"byte", "crc", "repeat", "drop", "late"}) {
             DeviceEmulatorOptions::PageFault fault;
             QVERIFY(DeviceEmulatorOptions::parsePageFault(name, fault));
@@ -582,7 +604,7 @@ private slots:
                  EmulatorCommandLine::Action::Error);
         QVERIFY2(commandLine.error().contains("--damage-download"), qPrintable(commandLine.error()));
         for (const char* name : {"--damage-download", "--damage-page", "--damage-always", "--packets-across",
-                                 "--refuse-every-page", "--repeat-page-answers"})
+                                 "--refuse-every-page", "--repeat-page-answers", "--unsolicited-pages"})
             QVERIFY2(commandLine.helpText().contains(QLatin1String(name)), name);
     }
 

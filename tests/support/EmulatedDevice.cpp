@@ -101,6 +101,8 @@ QStringList EmulatedDevice::commandLine() const
         args << "--endless-page" << QString::number(mOptions.endlessPage);
     if (mOptions.repeatPageAnswers)
         args << "--repeat-page-answers";
+    if (mOptions.unsolicitedPages)
+        args << "--unsolicited-pages";
     return args;
 }
 
