@@ -91,6 +91,11 @@ qint64 monotonicMs()
 }
 } // namespace
 
+void TransferInManager::setUploadRunning(bool running)
+{
+    mUploadRunning.store(running);
+}
+
 void TransferInManager::moved()
 {
     mLastMoved.store(monotonicMs());
@@ -127,6 +132,15 @@ void TransferInManager::decodePageHeader(const std::uint8_t* bytes, int length)
         QVN_LOG << " incoming page header too short, ignored (" << length << "bytes)";
         return;
     }
+    if (mUploadRunning.load()) {
+        // One line a page: its packets pass unlogged.
+        QVN_LOG << " page header ignored: an upload is in progress (page" << header.page << ")";
+        mIgnoringPage = true;
+        if (mState == DownloadState::InPage)
+            mState = DownloadState::AwaitingPage;
+        return;
+    }
+    mIgnoringPage = false;
     followRequests();
     QVN_LOG << " incoming page header ID: " << header.page << " total pages: " << header.lastPage
             << " page CRC: " << header.crc;
@@ -218,6 +232,8 @@ void TransferInManager::decodeDataPacket(const std::uint8_t* bytes, int length)
         QVN_LOG << " incoming page packet too short, ignored (" << length << "bytes)";
         return;
     }
+    if (mIgnoringPage || mUploadRunning.load())
+        return; // a page sent during an upload
     followRequests();
     if (mState == DownloadState::GivenUp)
         return; // what a runaway device sends on is neither taken nor logged

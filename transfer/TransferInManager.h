@@ -63,6 +63,11 @@ public:
     // lost on the way: the device then waits as the utility does). Safe
     // from any thread.
     bool isDownloadStalled(int quietMs) const;
+    // While an upload runs, the device is taking our pages: a page of its own
+    // then is none asked for, and is neither taken nor answered (an answer
+    // would move it on to its next page, in the middle of ours). Safe from
+    // any thread.
+    void setUploadRunning(bool running);
 
 signals:
     void setProgressValue(int newValue);
@@ -108,6 +113,7 @@ private:
     std::uint16_t mNextPacket = 0;
     int mLastPacketEnd = -1;   // the number after the last page's packets
     QString mDamage;           // why the page is damaged; empty while intact
+    bool mIgnoringPage = false; // its header came during an upload: its packets go unseen
     bool mRefusalSent = false; // one of its packets was refused already
 
     // The download: the pages taken, by number, and the refusals of each.
@@ -123,6 +129,7 @@ private:
     // A download asked for and not ended, and when it last moved (ms of a
     // monotonic clock).
     std::atomic<bool> mAwaited{false};
+    std::atomic<bool> mUploadRunning{false};
     std::atomic<qint64> mLastMoved{0};
     void moved();
 };

@@ -104,6 +104,8 @@ bool TransferOutManager::startUpload(const UploadPages& pages)
         endTransferNothingToSend();
         return false;
     }
+    if (TransferInManager* in = TransferInManager::instance())
+        in->setUploadRunning(true);
     sendPage(false);
     return true;
 }
@@ -178,6 +180,8 @@ void TransferOutManager::endTransfer(bool completed, const QString& text)
     mSettle->stop();
     mState = UploadState::Idle;
     ++mGeneration;
+    if (TransferInManager* in = TransferInManager::instance())
+        in->setUploadRunning(false);
     emit setProgressValue(100);
     // The pages go with their upload; a firmware image stays held by its
     // source, so that "Update" can send it again.
