@@ -511,8 +511,14 @@ private slots:
         QTest::addColumn<QString>("text");
         for (const Transport transport : {Transport::InProcess, Transport::Jack}) {
             const char* name = transport == Transport::InProcess ? "in-process link" : "JACK";
-            QTest::addRow("%s, firmware", name) << transport << true << "QVN firmware update failed";
-            QTest::addRow("%s, tempo maps", name) << transport << false << "Tempo Map transfer failed";
+            QTest::addRow("%s, firmware", name)
+                << transport << true
+                << "QVN firmware update failed: the Quavrint Sync refused the image it received as a whole.\nIt "
+                   "stays in its firmware loader: run the update again.";
+            QTest::addRow("%s, tempo maps", name)
+                << transport << false
+                << "Tempo Map transfer failed: the Quavrint Sync refused the tempo maps it received as a whole.\n"
+                   "Sync again to send them once more.";
         }
     }
     void refusedCompletion()

@@ -366,6 +366,9 @@ private slots:
         QTest::newRow("every page refused") << QStringList{"--refuse-every-page"}
                                             << "Tempo Map transfer failed: the Quavrint Sync refused page 1 of 5 5 "
                                                "times\n";
+        QTest::newRow("completion refused") << QStringList{"--refuse-completion"}
+                                            << "Tempo Map transfer failed: the Quavrint Sync refused the tempo maps it "
+                                               "received as a whole.\nSync again to send them once more.\n";
         QTest::newRow("old firmware") << QStringList{"--firmware", "1.01.02"}
                                       << "Please upgrade the firmware on your QVN to support the new TempoMap "
                                          "format (firmware 1.01.02): sync is disabled\n";
@@ -469,6 +472,12 @@ private slots:
             << "QVN firmware update failed: the Quavrint Sync refused page 1 of 3 5 times\nThe firmware update did not "
                "complete: the device stays in its firmware loader; run the update again\n"
             << true;
+        // Said once: the device's refusal tells what to do.
+        QTest::newRow("completion refused")
+            << QStringList{"--boot", "--refuse-completion"} << good << QStringList{"--yes"} << 1
+            << "QVN firmware update failed: the Quavrint Sync refused the image it received as a whole.\nIt stays in "
+               "its firmware loader: run the update again.\n"
+            << true;
         QTest::newRow("no data after the header")
             << QStringList{"--boot"} << FirmwareFiles::image(QByteArray()) << QStringList{"--yes"} << 2
             << "fw.bin: The file is not a QVN firmware update: the image holds no firmware data, only its 16-byte header\n"
@@ -497,6 +506,7 @@ private slots:
         const QvnRun run = QvnProcess::run(QStringList{"update", "fw.bin"} + arguments, where);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+        QCOMPARE(run.err.count("run the update again"), message.count("run the update again"));
         QCOMPARE(!mEmulator->receivedMessages().isEmpty(), talked);
         QCOMPARE(mEmulator->firmwareImage(), QByteArray());
     }

@@ -288,8 +288,20 @@ private slots:
         QVERIFY(mFiles->startTempoMapUpload(tempoMapImage(10)));
         QVERIFY(waitForPages(1));
         deviceAnswers(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
-        QTRY_COMPARE(mEndings, QStringList{"failed: Tempo Map transfer failed"});
+        QTRY_COMPARE(mEndings, QStringList{"failed: Tempo Map transfer failed: the Quavrint Sync refused the tempo "
+                                           "maps it received as a whole.\nSync again to send them once more."});
         QVERIFY(!mFiles->hasSource());
+
+        // Refused before the last page: the device ended the transfer there.
+        mEndings.clear();
+        mBus->clear();
+        QVERIFY(mFiles->startTempoMapUpload(tempoMapImage(500))); // three pages
+        QVERIFY(waitForPages(1));
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(2));
+        deviceAnswers(MSG_NACK, CMD_FIRMWARE_TRANSFER_COMPLETE);
+        QTRY_COMPARE(mEndings, QStringList{"failed: Tempo Map transfer failed: the Quavrint Sync ended the transfer "
+                                           "at page 2 of 3.\nSync again to send them once more."});
     }
 
     void refusedPageIsSentAgain()
@@ -499,7 +511,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("time-out") << 0 << 0 << "QVN transfer timed out";
         QTest::newRow("refused completion") << int(MSG_NACK) << int(CMD_FIRMWARE_TRANSFER_COMPLETE)
-                                            << "QVN firmware update failed";
+                                            << "QVN firmware update failed: the Quavrint Sync refused the image it "
+                                               "received as a whole.\nIt stays in its firmware loader: run the "
+                                               "update again.";
         QTest::newRow("page asked beyond the end") << int(MSG_ACK) << int(CMD_REQUEST_NEXT_PAGE)
                                                    << "QVN transfer failed: there is no data to send";
     }

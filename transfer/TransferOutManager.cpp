@@ -195,6 +195,31 @@ QString TransferOutManager::failureText() const
                                                          : tr("Tempo Map transfer failed");
 }
 
+QString TransferOutManager::updateAgainText()
+{
+    return tr("It stays in its firmware loader: run the update again.");
+}
+
+QString TransferOutManager::refusalText() const
+{
+    const bool firmware = mUpload.kind() == UploadPages::Kind::Firmware;
+    const int page = mPageIndex + 1;
+    const int pages = mUpload.lastPageIndex() + 1;
+    // Refused after the last page: the device checked what it got as a whole.
+    const bool whole = page >= pages;
+    if (firmware)
+        return (whole ? tr("QVN firmware update failed: the Quavrint Sync refused the image it received as a whole.")
+                      : tr("QVN firmware update failed: the Quavrint Sync ended the transfer at page %1 of %2.")
+                            .arg(page)
+                            .arg(pages))
+            + QLatin1Char('\n') + updateAgainText();
+    return (whole ? tr("Tempo Map transfer failed: the Quavrint Sync refused the tempo maps it received as a whole.")
+                  : tr("Tempo Map transfer failed: the Quavrint Sync ended the transfer at page %1 of %2.")
+                        .arg(page)
+                        .arg(pages))
+        + QLatin1Char('\n') + tr("Sync again to send them once more.");
+}
+
 void TransferOutManager::endTransferNothingToSend()
 {
     QVN_LOG << "Transfer ended: there is no page to send";
@@ -333,7 +358,9 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
         if (!isAnswerToThePage("Received : transfer refusal", *body))
             return;
-        endTransfer(false, failureText());
+        QVN_LOG << "Transfer ended: the device refused the transfer at page" << mPageIndex << "of"
+                << mUpload.lastPageIndex();
+        endTransfer(false, refusalText());
         break;
     }
     default:

@@ -57,6 +57,8 @@ public:
     // system under it did (a JACK server that stopped).
     static QString disconnectedText();
     static QString midiSystemGoneText();
+    // What to do after a firmware update the device refused; the end of its text.
+    static QString updateAgainText();
     // A message of the running transfer could not be sent (`reason`, from the
     // port service): the transfer ends at once, rather than by its time-out.
     // Safe from any thread.
@@ -115,6 +117,9 @@ private:
     void endTransferNothingToSend();
     void endTransfer(bool completed, const QString& text);
     QString failureText() const;
+    // Why the device refused the transfer (its negative answer to a page),
+    // and what to do.
+    QString refusalText() const;
     void reportVersion(const TransferBuffer& body, const char* label, bool hardware);
 
     std::atomic<bool> mConnected{false};

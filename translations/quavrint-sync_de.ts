@@ -1449,5 +1449,29 @@ Die Zeilen durch die Tempo-Maps des Quavrint Sync ersetzen?</translation>
         <source>%1: a message could not be sent to the Quavrint Sync (%2)</source>
         <translation>%1: eine Nachricht konnte nicht an den Quavrint Sync gesendet werden (%2)</translation>
     </message>
+    <message>
+        <source>It stays in its firmware loader: run the update again.</source>
+        <translation>Er bleibt in seinem Firmware-Lader: Starten Sie das Update erneut.</translation>
+    </message>
+    <message>
+        <source>QVN firmware update failed: the Quavrint Sync refused the image it received as a whole.</source>
+        <translation>QVN-Firmware-Update fehlgeschlagen: der Quavrint Sync hat das empfangene Abbild als Ganzes abgelehnt.</translation>
+    </message>
+    <message>
+        <source>QVN firmware update failed: the Quavrint Sync ended the transfer at page %1 of %2.</source>
+        <translation>QVN-Firmware-Update fehlgeschlagen: der Quavrint Sync hat die Übertragung bei Seite %1 von %2 beendet.</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer failed: the Quavrint Sync refused the tempo maps it received as a whole.</source>
+        <translation>Tempo-Map-Übertragung fehlgeschlagen: der Quavrint Sync hat die empfangenen Tempo Maps als Ganzes abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Tempo Map transfer failed: the Quavrint Sync ended the transfer at page %1 of %2.</source>
+        <translation>Tempo-Map-Übertragung fehlgeschlagen: der Quavrint Sync hat die Übertragung bei Seite %1 von %2 beendet.</translation>
+    </message>
+    <message>
+        <source>Sync again to send them once more.</source>
+        <translation>Synchronisieren Sie erneut, um sie noch einmal zu senden.</translation>
+    </message>
 </context>
 </TS>

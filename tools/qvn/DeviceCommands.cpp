@@ -430,8 +430,10 @@ int update(const QStringList& arguments)
     }
     if (session.runTransfer([&] { session.session().fileManager().startFirmwareUpload(image.bytes); }))
         return ExitSuccess;
-    Console::err(QStringLiteral("The firmware update did not complete: the device stays in its firmware loader; "
-                                "run the update again"));
+    // A refusal of the device says so itself.
+    if (!session.transferText().endsWith(TransferOutManager::updateAgainText()))
+        Console::err(QStringLiteral("The firmware update did not complete: the device stays in its firmware "
+                                    "loader; run the update again"));
     return ExitFailed;
 }
 

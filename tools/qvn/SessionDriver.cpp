@@ -18,6 +18,7 @@ SessionDriver::SessionDriver(int timeoutMs, const QString& deviceKey, int device
     connect(&mSession, &DeviceSession::transferProgress, &mProgress, &ProgressBar::setValue);
     connect(&mSession, &DeviceSession::transferEnded, this, [this](bool completed, const QString& text) {
         mTransferCompleted = completed;
+        mTransferText = text;
         Console::err(text);
     });
     connect(&mSession, &DeviceSession::portsChanged, this,

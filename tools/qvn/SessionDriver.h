@@ -40,6 +40,8 @@ public:
     // Runs a paged upload that `start` begins, until it has ended; true when
     // the device completed it. The outcome's text goes to stderr.
     bool runTransfer(const std::function<void()>& start);
+    // The outcome's text of the last transfer.
+    QString transferText() const { return mTransferText; }
 
     Mode mode() const { return mSession.mode(); }
     QString hardwareVersion() const { return mSession.hardwareVersion(); }
@@ -67,4 +69,5 @@ private:
     TempoMapImage mTempoMaps;
     QString mTempoMapsDamage; // why the tempo maps were not taken; null while none was refused
     bool mTransferCompleted = false;
+    QString mTransferText;
 };
