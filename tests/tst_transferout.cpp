@@ -377,6 +377,40 @@ private slots:
         QVERIFY(mEndings.isEmpty());
     }
 
+    // One answer after a time-out and a copy: a copy or an answer was lost
+    // (a busy asynchronous server), as a device that answered pages at once
+    // shows; the wait is not lengthened, or each loss would cost more. On the
+    // first page it may be a late device's answer: the wait grows for the
+    // copy's answer, and goes back when that does not come.
+    void aLostAnswerLeavesTheWaitAsItWas_data()
+    {
+        QTest::addColumn<bool>("paceKnown");
+        QTest::newRow("the device's pace known") << true;
+        QTest::newRow("on the first page") << false;
+    }
+    void aLostAnswerLeavesTheWaitAsItWas()
+    {
+        QFETCH(bool, paceKnown);
+        LogCapture log;
+        connectDevice();
+        mFiles->startFirmwareUpload(firmwareImage(3000));
+        QVERIFY(waitForPages(1));
+        if (paceKnown) {
+            deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+            QVERIFY(waitForPages(2));
+        }
+        const int sent = paceKnown ? 2 : 1;
+        QVERIFY(waitForPages(sent + 1, DeviceFacts::kPageTimeoutMs + 2000));
+        deviceAnswers(MSG_ACK, CMD_REQUEST_NEXT_PAGE);
+        QVERIFY(waitForPages(sent + 2, DeviceFacts::kMaxPageTimeoutMs + 2000));
+        QCOMPARE(pageOrder(), paceKnown ? (QList<int>{0, 1, 1, 2}) : (QList<int>{0, 0, 1}));
+        if (paceKnown)
+            QCOMPARE(log.startingWith("The device answered page"), QStringList());
+        else
+            QVERIFY(log.contains(QStringLiteral("Not every copy was answered: pages wait %1 ms for their answer again")
+                                     .arg(DeviceFacts::kPageTimeoutMs)));
+    }
+
     // A device or link that repeats its answers: each page is answered once
     // for the utility, so no page is skipped and none is sent twice.
     void repeatedAnswersSkipNoPage()

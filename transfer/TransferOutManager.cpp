@@ -98,6 +98,7 @@ bool TransferOutManager::startUpload(const UploadPages& pages)
     mTimeoutResends = 0;
     mCopies = 1;
     mPageTimeoutMs = DeviceFacts::kPageTimeoutMs;
+    mSlowestSingleMs = -1;
     ++mGeneration;
     emit startProgress(tr("Data transfer in progress"));
     if (mUpload.isEmpty()) {
@@ -370,10 +371,8 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
     }
 }
 
-void TransferOutManager::measureAnswer()
+void TransferOutManager::lengthenTimeout(qint64 waited)
 {
-    // Counted from the page's first copy: the answer may be that copy's.
-    const qint64 waited = mFirstCopy.isValid() ? mFirstCopy.elapsed() : 0;
     if (waited * 2 > mPageTimeoutMs) {
         mPageTimeoutMs = int(std::min<qint64>(waited * 2, DeviceFacts::kMaxPageTimeoutMs));
         QVN_LOG << "The device answered page" << mPageIndex << "after" << waited << "ms: pages wait"
@@ -381,13 +380,33 @@ void TransferOutManager::measureAnswer()
     }
 }
 
+void TransferOutManager::firstAnswerOfCopies()
+{
+    // Either the first copy's answer, late, or the answer to a later copy,
+    // the first copy or its answer lost (an asynchronous server under load
+    // loses MIDI). A device whose pace is known from pages answered once is
+    // taken to have lost one: growing the wait on every loss would make each
+    // loss cost more. Before that, it may be a device slower than the
+    // time-out: the wait grows for the other copies' answers, and shrinks
+    // back if they do not come.
+    mFirstAnswerMs = mFirstCopy.elapsed();
+    mGuessedSlow = mSlowestSingleMs < 0;
+    mTimeoutBeforeGuess = mPageTimeoutMs;
+    if (mGuessedSlow)
+        lengthenTimeout(mFirstAnswerMs);
+}
+
 void TransferOutManager::answered(bool accepted)
 {
     mTimeout->stop();
-    if (mState != UploadState::Settling)
-        measureAnswer();
+    if (mCopies == 1) {
+        const qint64 waited = mFirstCopy.elapsed();
+        mSlowestSingleMs = std::max(mSlowestSingleMs, waited);
+        lengthenTimeout(waited);
+    }
     if (mCopies > 1) {
         if (mState != UploadState::Settling) {
+            firstAnswerOfCopies();
             mState = UploadState::Settling;
             mAnswers = 0;
             mAccepted = 0;
@@ -403,6 +422,8 @@ void TransferOutManager::answered(bool accepted)
         mSettle->stop();
         accepted = mAccepted > 0;
         QVN_LOG << "Page" << mPageIndex << "answered for each of its" << mCopies << "copies";
+        // Every copy answered: the first answer was the first copy's.
+        lengthenTimeout(mFirstAnswerMs);
     }
     mCopies = 1;
     if (accepted)
@@ -416,6 +437,11 @@ void TransferOutManager::onSettled()
     if (mState != UploadState::Settling)
         return;
     QVN_LOG << "Page" << mPageIndex << "answered for" << mAnswers << "of its" << mCopies << "copies";
+    if (mGuessedSlow && mPageTimeoutMs != mTimeoutBeforeGuess) {
+        // A late device answers every copy: a copy or an answer was lost.
+        mPageTimeoutMs = mTimeoutBeforeGuess;
+        QVN_LOG << "Not every copy was answered: pages wait" << mPageTimeoutMs << "ms for their answer again";
+    }
     mCopies = 1;
     if (mAccepted > 0)
         pageAccepted();

@@ -109,8 +109,10 @@ private:
     // The page's answer taken (see mCopies): on to the next page, or the
     // page again.
     void answered(bool accepted);
-    // A first answer to the page: a device slower than the time-out lengthens it.
-    void measureAnswer();
+    // A device that took `waited` ms for an answer: the time-out grows to twice that.
+    void lengthenTimeout(qint64 waited);
+    // The first answer after several copies of the page went out.
+    void firstAnswerOfCopies();
     void onSettled();
     void pageAccepted();
     void pageRefused();
@@ -153,6 +155,14 @@ private:
     // time-out grows to twice its slowest answer so far (bounded), so that
     // the copies stop and the answers of those sent are all waited for.
     int mPageTimeoutMs = 0;
+    // The slowest answer to a page sent once, -1 before one: the device's pace.
+    qint64 mSlowestSingleMs = -1;
+    // The first answer to a page of several copies: when, counted from the
+    // first copy, and whether that was taken for a late device's answer to
+    // it (the time-out before, to go back to when not all copies are answered).
+    qint64 mFirstAnswerMs = 0;
+    bool mGuessedSlow = false;
+    int mTimeoutBeforeGuess = 0;
     QElapsedTimer mFirstCopy; // since the page's first copy went to the sender
     QElapsedTimer mLastCopy;  // since its last one did
     QTimer* mTimeout;
