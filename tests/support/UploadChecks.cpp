@@ -74,6 +74,18 @@ void upload()
         QTRY_COMPARE_WITH_TIMEOUT(maps.count(), 1, 10000);
     const std::size_t before = device.received().size();
     LogCapture log;
+    // What the utility and the device said, when a check failed.
+    struct Report
+    {
+        const LogCapture& log;
+        const EmulatedDevice& device;
+        ~Report()
+        {
+            if (QTest::currentTestFailed())
+                qInfo().noquote() << "the utility logged:\n" + log.lines().join('\n') + "\nthe device said:\n"
+                        + device.output();
+        }
+    } report{log, device};
     if (firmware)
         session.fileManager().startFirmwareUpload(FirmwareFiles::image(sent));
     else
@@ -81,9 +93,9 @@ void upload()
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kTransferMs);
 
     // Success, told once, and the device holds the whole image.
-    QCOMPARE(ended.at(0).at(0).toBool(), true);
     QCOMPARE(ended.at(0).at(1).toString(),
              firmware ? QString("QVN firmware update successful") : QString("Tempo Map transfer successful"));
+    QCOMPARE(ended.at(0).at(0).toBool(), true);
     QCOMPARE(firmware ? device.firmwareImage() : device.tempoMapImage(), sent);
 
     // Every page in order, each only after the one before was taken (a copy
@@ -104,12 +116,21 @@ void upload()
         if (p == refusePage)
             expected << p;
     }
-    // An asynchronous JACK server may lose a late cycle's MIDI: then a page
-    // goes again, and only then.
-    if (device.overAsynchronousJack() && order != expected)
-        QVERIFY2(!log.startingWith(" resent page:").isEmpty(), "a page went twice, though none was resent");
-    else
-        QCOMPARE(order, expected);
+    // An asynchronous JACK server loses or repeats the MIDI of a late cycle:
+    // there a page may come again right after itself, and a run of one page
+    // counts once.
+    if (device.overAsynchronousJack()) {
+        const auto runs = [](const QList<int>& pages) {
+            QList<int> once;
+            for (const int page : pages)
+                if (once.isEmpty() || once.last() != page)
+                    once << page;
+            return once;
+        };
+        order = runs(order);
+        expected = runs(expected);
+    }
+    QCOMPARE(order, expected);
 
     // The pages sent unasked are neither answered nor taken for the device's
     // tempo maps.
