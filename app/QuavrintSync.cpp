@@ -430,8 +430,9 @@ void QuavrintSync::onTransferEnded(bool completed, QString text)
     // Stopped by the user, who is closing the window: nothing to tell.
     if (mStopping)
         return;
-    // What an update that did not complete leaves, and what to do.
-    const QString next = firmware && !completed
+    // What an update that did not complete leaves, and what to do (a
+    // refusal of the device says so itself).
+    const QString next = firmware && !completed && !text.endsWith(TransferOutManager::updateAgainText())
         ? tr("The firmware update did not complete: the device stays in its firmware loader; run the update "
              "again (Update sends the same image)")
         : QString();

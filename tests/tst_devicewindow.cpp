@@ -544,6 +544,8 @@ private slots:
             QTest::mouseClick(button(tempo, "mSyncButton"), Qt::LeftButton);
         }
         QVERIFY2(waitForText(text), qPrintable(mDialogs->texts().join(" | ")));
+        // What to do is said once, by the refusal.
+        QCOMPARE(mDialogs->prompts().last().informativeText, QString());
         QCOMPARE(values.last().at(0).toInt(), 100);
         QTRY_VERIFY(!progress()->isVisible());
         QVERIFY(!mDialogs->texts().contains(bootMode ? "QVN firmware update successful" : "Tempo Map transfer successful"));
