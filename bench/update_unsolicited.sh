@@ -28,7 +28,8 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  [ -n "${QVN_KEEP:-}" ] || rm -rf "$tmp"; [ -n "${QVN_KEEP:-}" ] && echo "kept $tmp"
+  # Its status would be the script's: an if, not a list that fails.
+  if [ -n "${QVN_KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
