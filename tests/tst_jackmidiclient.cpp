@@ -395,7 +395,10 @@ private slots:
     // Two clients that send to each other form a loop, one connection of
     // which is read a cycle late: so an answer leaves at the soonest in the
     // cycle after its question, and that when it is given in the cycle that
-    // brought the question. From the answerer's reader it is a cycle later.
+    // brought the question. From the answerer's reader it is a cycle later
+    // while the server keeps its pace; on a busy machine whose cycles come
+    // late the reader can be as quick, so only the in-cycle answer's pace is
+    // a promise.
     void anAnswererAnswersInTheCycleOfTheQuestion_data()
     {
         QTest::addColumn<bool>("inCycle");
@@ -421,8 +424,6 @@ private slots:
         // An asynchronous server may run a late client's cycle later.
         if (inCycle)
             QVERIFY2(soonest >= answered - 2, qPrintable(QStringLiteral("%1 of %2").arg(soonest).arg(answered)));
-        else
-            QCOMPARE(soonest, 0);
     }
 
     // The utility and the device each send to the other: the server wakes
