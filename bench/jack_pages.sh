@@ -22,23 +22,8 @@ period=256
 goal=2.5
 small=64
 large=1024
-for program in "$qvn" "$emulator"; do
-  [ -x "$program" ] || { echo "jack_pages: $program is missing (build the release first)" >&2; exit 2; }
-done
-command -v jackd >/dev/null || { echo "jack_pages: jackd is missing (scripts/install-deps.sh run)" >&2; exit 2; }
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$(dirname "${BASH_SOURCE[0]}")/jack_bench.sh"
+bench_needs jack_pages "$qvn" "$emulator"
 
 export JACK_DEFAULT_SERVER="qvn-pages-bench-$$" QVN_MIDI_API=jack
 JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r $rate -p $period >"$tmp/jackd.log" 2>&1 &

@@ -19,23 +19,8 @@ settle=3
 goal=1.0
 hz=$(getconf CLK_TCK)
 
-for program in "$app" "$emulator"; do
-  [ -x "$program" ] || { echo "poll_cost: $program is missing (build the release first)" >&2; exit 2; }
-done
-command -v jackd >/dev/null || { echo "poll_cost: jackd is missing (scripts/install-deps.sh run)" >&2; exit 2; }
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$(dirname "${BASH_SOURCE[0]}")/jack_bench.sh"
+bench_needs poll_cost "$app" "$emulator"
 
 # Clock ticks of user and system time of process PID so far.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }

@@ -16,24 +16,8 @@ build=$(cd "${1:-build/release}" && pwd)
 runs=${2:-50}
 qvn=$build/tools/qvn/qvn
 emulator=$build/quavrint-emulator
-for program in "$qvn" "$emulator"; do
-  [ -x "$program" ] || { echo "update_under_load: $program is missing (build the release first)" >&2; exit 2; }
-done
-command -v jackd >/dev/null || { echo "update_under_load: jackd is missing (scripts/install-deps.sh run)" >&2; exit 2; }
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  # Its status would be the script's: an if, not a list that fails.
-  if [ -n "${QVN_KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$(dirname "${BASH_SOURCE[0]}")/jack_bench.sh"
+bench_needs update_under_load "$qvn" "$emulator"
 
 export JACK_DEFAULT_SERVER="qvn-update-bench-$$" QVN_MIDI_API=jack
 JACK_NO_AUDIO_RESERVATION=1 jackd -n "$JACK_DEFAULT_SERVER" ${QVN_JACK_RT:--r} -d dummy -r 48000 -p 256 >"$tmp/jackd.log" 2>&1 &
