@@ -335,6 +335,19 @@ std::vector<DeviceEmulator::Message> DeviceEmulator::downloadPage(int number, st
     return page;
 }
 
+std::vector<DeviceEmulator::Message> DeviceEmulator::unaskedPages() const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return unaskedPagesLocked();
+}
+
+// A device that sends its first tempo-map page on its own, in the middle of
+// an upload, just before it answers.
+std::vector<DeviceEmulator::Message> DeviceEmulator::unaskedPagesLocked() const
+{
+    return mOptions.unsolicitedPages ? downloadPage(0, 0) : std::vector<Message>();
+}
+
 // The header, then packets numbered from 0 in every page (or across the
 // download), the last one 0x3FFF; the header announces the number of the
 // last page sent.
@@ -458,9 +471,7 @@ void DeviceEmulator::finishUploadPage(std::vector<Message>& out)
     }
     if (mOptions.refuseEveryPage)
         accepted = false;
-    // A device that sends its first tempo-map page on its own, in the middle
-    // of an upload, just before it answers.
-    const std::vector<Message> unasked = mOptions.unsolicitedPages ? downloadPage(0, 0) : std::vector<Message>();
+    const std::vector<Message> unasked = unaskedPagesLocked();
     const std::size_t answered = out.size();
     if (!accepted) {
         out.push_back(answer(MSG_NACK, CMD_REQUEST_NEXT_PAGE));

@@ -48,6 +48,11 @@ public:
     // The data of the last completed firmware upload; empty before one.
     QByteArray firmwareImage() const;
 
+    // What the device sends, unasked, before each answer to an uploaded
+    // page: its first tempo-map page with the unsolicited-pages fault, else
+    // nothing.
+    std::vector<Message> unaskedPages() const;
+
     // Every message the utility sent while plugged in, in order.
     std::vector<Message> received() const;
     void clearReceived();
@@ -94,6 +99,7 @@ private:
     int downloadPages() const;
     QByteArray downloadPageBytes(int page) const;
     std::vector<Message> downloadPage(int number, std::uint16_t first) const;
+    std::vector<Message> unaskedPagesLocked() const;
 
     bool pluggedInLocked() const;
     void armOptions(const DeviceEmulatorOptions& options);

@@ -86,6 +86,11 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
             if (header.page == 0) {
                 mUploadStart = std::chrono::steady_clock::now();
                 mAnsweredBefore = mCycleAnswer.answered();
+                // What the device sends unasked before its answers goes
+                // in the cycle before the promised answer; a page too big
+                // for that leaves this upload's answers to the device.
+                mUnasked = mDevice.unaskedPages();
+                mUnaskedInCycle = mCycleAnswer.setUnasked(mUnasked);
             }
         }
     const std::uint8_t packetKind =
@@ -97,12 +102,16 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
 
     std::vector<DeviceEmulator::Message> answers = mDevice.receive(buffer, length);
     const SysEx::AckMessage next = InCyclePageAnswer::promisedAnswer();
-    const bool askedForNext = answers.size() == 1
-        && std::equal(next.begin(), next.end(), answers.front().begin(), answers.front().end());
+    // The request for the next page, after the pages the device sends
+    // unasked, as the cycle sends them.
+    const bool askedForNext = answers.size() == mUnasked.size() + 1
+        && std::equal(mUnasked.begin(), mUnasked.end(), answers.begin())
+        && std::equal(next.begin(), next.end(), answers.back().begin(), answers.back().end());
     if (answered) {
         if (askedForNext) {
             if (mVerbose)
-                QVN_LOG << ">>" << Log::hexLine(next.data(), int(next.size())) << "(in the JACK cycle)";
+                for (const DeviceEmulator::Message& message : answers)
+                    QVN_LOG << ">>" << Log::hexLine(message.data(), int(message.size())) << "(in the JACK cycle)";
             answers.clear(); // gone in the cycle
         } else {
             QVN_LOG << "emulator: page" << mHeader.page
@@ -114,7 +123,8 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
     // Taken and the next one asked for: an intact copy of the next page will
     // be answered the same, unless that is the last one, whose answer
     // completes the upload.
-    if (lastPacket && askedForNext && mInCycle && mHeader.page + 1 < mHeader.lastPage && answersPagesAtOnce())
+    if (lastPacket && askedForNext && mInCycle && mUnaskedInCycle && mHeader.page + 1 < mHeader.lastPage
+        && answersPagesAtOnce())
         mCycleAnswer.promise(mHeaderKind, std::uint16_t(mHeader.page + 1), mHeader.lastPage);
     for (DeviceEmulator::Message& answer : answers) {
         if (lastPacket && answer.size() > std::size_t(SysEx::kCodeOffset)

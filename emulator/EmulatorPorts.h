@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 class DeviceEmulator;
 
@@ -61,6 +62,10 @@ private:
     std::uint8_t mHeaderKind = 0;
     bool mInCycle = false;
     InCyclePageAnswer mCycleAnswer;
+    // What the device sends unasked before each answer in this upload, and
+    // whether the cycle can send it too.
+    std::vector<InCyclePageAnswer::Message> mUnasked;
+    bool mUnaskedInCycle = true;
     // Since the upload's first page came, and how many pages had been
     // answered in the cycle then: its time a page is logged at its end.
     std::chrono::steady_clock::time_point mUploadStart{};

@@ -2,6 +2,8 @@
 
 #include "transfer/PageCrc.h"
 
+#include <algorithm>
+
 namespace {
 
 std::uint8_t headerKindOf(std::uint8_t packetKind)
@@ -11,6 +13,32 @@ std::uint8_t headerKindOf(std::uint8_t packetKind)
 }
 
 } // namespace
+
+InCyclePageAnswer::InCyclePageAnswer()
+{
+    setUnasked({});
+}
+
+bool InCyclePageAnswer::setUnasked(const std::vector<Message>& messages)
+{
+    const SysEx::AckMessage answer = promisedAnswer();
+    std::size_t needed = answer.size();
+    for (const Message& message : messages)
+        needed += message.size();
+    const bool fits = needed <= std::size_t(kAnswerRoom) && messages.size() < std::size_t(kAnswerMessages);
+    std::size_t used = 0;
+    mAnswerCount = 0;
+    for (const Message& message : fits ? messages : std::vector<Message>()) {
+        std::copy(message.begin(), message.end(), mAnswer + used);
+        used += message.size();
+        mAnswerLengths[mAnswerCount++] = message.size();
+    }
+    std::copy(answer.begin(), answer.end(), mAnswer + used);
+    mAnswerLengths[mAnswerCount++] = answer.size();
+    // A promise left by an upload that was given up is not kept with them.
+    mPromise.store(kNone);
+    return fits;
+}
 
 SysEx::AckMessage InCyclePageAnswer::promisedAnswer()
 {
@@ -140,8 +168,7 @@ void InCyclePageAnswer::finish(Reply& reply)
     // thread once that has the page, which is after this.
     if (!mPromise.compare_exchange_strong(promised, packed(kKept, mKind, mPage, mLastPage)))
         return;
-    const SysEx::AckMessage answer = promisedAnswer();
-    if (!reply.send(answer.data(), answer.size())) {
+    if (!reply.send(mAnswer, mAnswerLengths, mAnswerCount)) {
         // No room in this cycle: the device answers as ever.
         mPromise.store(packed(kPromised, mKind, mPage, mLastPage));
         return;

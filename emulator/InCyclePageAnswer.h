@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The emulated device's answer to an uploaded page in the JACK cycle that
 // brought the page's last packet, rather than from the input's thread a cycle
@@ -20,11 +21,24 @@
 // page, found intact, is answered at once and the promise marked kept. The
 // device then takes the same page on the input's thread, and its own answer
 // to it is not sent again.
+//
+// A device that sends pages unasked before its answers has them sent before
+// the promised answer in the same cycle, all or none.
 class InCyclePageAnswer : public CycleAnswerer
 {
 public:
+    typedef std::vector<std::uint8_t> Message;
+
+    InCyclePageAnswer();
+
     // The answer promised: a request for the next page.
     static SysEx::AckMessage promisedAnswer();
+    // On the input's thread, while no page is promised (at an upload's first
+    // header: a first page is never promised): what goes before the
+    // promised answer from now on; drops a promise left over. False, and
+    // nothing before it, when the messages need more room than is kept for
+    // them.
+    bool setUnasked(const std::vector<Message>& messages);
 
     // On the input's thread: an intact page `page` of the upload whose
     // headers are of kind `headerKind` and whose last page is `lastPage` is
@@ -51,6 +65,15 @@ private:
     static bool isFor(std::uint64_t promise, std::uint8_t headerKind, std::uint16_t page);
     std::atomic<std::uint64_t> mPromise{kNone};
     std::atomic<std::uint64_t> mAnswered{0};
+
+    // The messages of an answer in the cycle, one after the other: the
+    // unasked ones, then the promised answer. Read on the realtime thread
+    // once a promise made after they were set is kept.
+    static constexpr int kAnswerRoom = 2048;
+    static constexpr int kAnswerMessages = 64;
+    std::uint8_t mAnswer[kAnswerRoom] = {};
+    std::size_t mAnswerLengths[kAnswerMessages] = {};
+    std::size_t mAnswerCount = 0;
 
     // The page being heard; the realtime thread's only.
     static constexpr int kRoom = 1024 + SysEx::kBytesPerPacket;

@@ -15,11 +15,14 @@ class CycleAnswerer
 {
 public:
     // Puts an answer into this cycle's output; false when it has no room
-    // (then nothing of it went).
+    // (then nothing of it went). An answer of several messages takes them
+    // one after the other from `bytes`, the i-th `lengths[i]` long, and goes
+    // whole or not at all.
     class Reply
     {
     public:
-        virtual bool send(const std::uint8_t* bytes, std::size_t length) = 0;
+        virtual bool send(const std::uint8_t* bytes, const std::size_t* lengths, std::size_t count) = 0;
+        bool send(const std::uint8_t* bytes, std::size_t length) { return send(bytes, &length, 1); }
 
     protected:
         ~Reply() = default;

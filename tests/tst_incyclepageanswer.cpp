@@ -1,7 +1,7 @@
 // The emulated device's answer within the JACK cycle: given only to the page
 // promised and only when it is intact as the device checks it, so that it is
-// never an answer the device itself would not give; kept once, and not when
-// the cycle has no room for it.
+// never an answer the device itself would not give, with the pages it sends
+// unasked before it; kept once, and not when the cycle has no room for it.
 #include "emulator/DeviceEmulator.h"
 #include "emulator/InCyclePageAnswer.h"
 #include "transfer/PageCrc.h"
@@ -21,11 +21,15 @@ namespace {
 class Replies : public CycleAnswerer::Reply
 {
 public:
-    bool send(const std::uint8_t* bytes, std::size_t length) override
+    using CycleAnswerer::Reply::send;
+    bool send(const std::uint8_t* bytes, const std::size_t* lengths, std::size_t count) override
     {
         if (!room)
             return false;
-        sent.emplace_back(bytes, bytes + length);
+        for (std::size_t i = 0; i < count; ++i) {
+            sent.emplace_back(bytes, bytes + lengths[i]);
+            bytes += lengths[i];
+        }
         return true;
     }
     bool room = true;
@@ -177,6 +181,58 @@ private slots:
             cycle.heard(message.data(), message.size(), replies);
         QCOMPARE(replies.sent.size(), std::size_t(1));
         QCOMPARE(cycle.answered(), std::uint64_t(1));
+    }
+
+    // A device that sends its first tempo-map page unasked before each
+    // answer has it sent in the cycle too, before the answer, exactly as it
+    // would itself; all or nothing when the cycle lacks room, and not at all
+    // when the page is too big to be kept for the cycle.
+    void unaskedPagesGoBeforeTheAnswer_data()
+    {
+        QTest::addColumn<int>("mapBytes"); // the device's tempo maps; none: blank
+        QTest::addColumn<int>("copies");   // of the unasked page given to the cycle
+        QTest::addColumn<bool>("room");
+        QTest::newRow("blank maps") << 0 << 1 << true;
+        QTest::newRow("a full page") << DeviceEmulator::kPageSize << 1 << true;
+        QTest::newRow("no room in the cycle") << DeviceEmulator::kPageSize << 1 << false;
+        QTest::newRow("more than is kept for the cycle") << DeviceEmulator::kPageSize << 2 << true;
+    }
+    void unaskedPagesGoBeforeTheAnswer()
+    {
+        QFETCH(int, mapBytes);
+        QFETCH(int, copies);
+        QFETCH(bool, room);
+
+        DeviceEmulatorOptions options;
+        options.unsolicitedPages = true;
+        DeviceEmulator device(options);
+        if (mapBytes > 0)
+            device.setTempoMapImage(pageBytes(9).left(mapBytes));
+        const Messages unasked = device.unaskedPages();
+        QVERIFY(unasked.size() > 1);
+        Messages expected = unasked;
+        expected.push_back(promised());
+        QCOMPARE(deviceAnswers(device, page(CMD_TEMPOMAP_PAGE_HEADER, 0, 3, pageBytes(1))), expected);
+
+        InCyclePageAnswer cycle;
+        Messages given;
+        for (int copy = 0; copy < copies; ++copy)
+            given.insert(given.end(), unasked.begin(), unasked.end());
+        const bool fits = copies == 1;
+        QCOMPARE(cycle.setUnasked(given), fits);
+        cycle.promise(CMD_TEMPOMAP_PAGE_HEADER, 1, 3);
+        Replies replies;
+        replies.room = room;
+        const Messages sent = page(CMD_TEMPOMAP_PAGE_HEADER, 1, 3, pageBytes(2));
+        for (const Message& message : sent)
+            cycle.heard(message.data(), message.size(), replies);
+
+        if (!room)
+            QCOMPARE(replies.sent, Messages{});
+        else
+            QCOMPARE(replies.sent, fits ? expected : Messages{promised()});
+        QCOMPARE(cycle.settle(CMD_TEMPOMAP_PAGE_HEADER, 1), room);
+        QCOMPARE(deviceAnswers(device, sent), expected);
     }
 };
 

@@ -357,7 +357,10 @@ void TransferOutManager::OnSigSysExCommandNack(TransferBuffer* message)
         break;
     }
     case CMD_FIRMWARE_TRANSFER_COMPLETE: {
-        if (!isAnswerToThePage("Received : transfer refusal", *body))
+        // Named as the acknowledgement is: whether it is this transfer's,
+        // or a stray one ignored, the line says which answer it was.
+        QVN_LOG << "Received : CMD_FIRMWARE_TRANSFER_COMPLETE refusal";
+        if (!isAnswerToThePage("Received : CMD_FIRMWARE_TRANSFER_COMPLETE refusal", *body))
             return;
         QVN_LOG << "Transfer ended: the device refused the transfer at page" << mPageIndex << "of"
                 << mUpload.lastPageIndex();

@@ -579,14 +579,23 @@ void JackMidiClient::Output::cycle(std::uint32_t frames, std::uint64_t cycle)
     sendReplies(buffer, at);
 }
 
-bool JackMidiClient::Output::reply(const std::uint8_t* bytes, std::size_t length)
+bool JackMidiClient::Output::reply(const std::uint8_t* bytes, const std::size_t* lengths, std::size_t count)
 {
-    if (length == 0 || kReplyRoom - mRepliesUsed < sizeof(Length) + length)
+    std::size_t needed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (lengths[i] == 0 || lengths[i] > kMaxMessage)
+            return false;
+        needed += sizeof(Length) + lengths[i];
+    }
+    if (count == 0 || kReplyRoom - mRepliesUsed < needed)
         return false;
-    const Length size = Length(length);
-    std::memcpy(mReplies + mRepliesUsed, &size, sizeof size);
-    std::memcpy(mReplies + mRepliesUsed + sizeof size, bytes, length);
-    mRepliesUsed += sizeof size + length;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Length size = Length(lengths[i]);
+        std::memcpy(mReplies + mRepliesUsed, &size, sizeof size);
+        std::memcpy(mReplies + mRepliesUsed + sizeof size, bytes, lengths[i]);
+        mRepliesUsed += sizeof size + lengths[i];
+        bytes += lengths[i];
+    }
     return true;
 }
 

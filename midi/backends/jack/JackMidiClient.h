@@ -217,7 +217,11 @@ private:
             : mOutput(output)
         {
         }
-        bool send(const std::uint8_t* bytes, std::size_t length) override { return mOutput.reply(bytes, length); }
+        using CycleAnswerer::Reply::send;
+        bool send(const std::uint8_t* bytes, const std::size_t* lengths, std::size_t count) override
+        {
+            return mOutput.reply(bytes, lengths, count);
+        }
 
     private:
         Output& mOutput;
@@ -228,9 +232,9 @@ private:
     void wentOut(std::uint64_t cycle);
     // On the realtime thread, by an input's answerer: the answer goes out in
     // this cycle after what was queued before it, or in the next ones while
-    // the port buffer is full. False when the answers waiting fill their
-    // room.
-    bool reply(const std::uint8_t* bytes, std::size_t length);
+    // the port buffer is full. False, and nothing of it taken, when the
+    // answers waiting leave no room for all its messages.
+    bool reply(const std::uint8_t* bytes, const std::size_t* lengths, std::size_t count);
     void sendReplies(void* buffer, std::uint32_t at);
 
     std::mutex mSendLock; // one writer of the ring at a time
@@ -246,7 +250,9 @@ private:
     std::atomic<std::uint64_t> mWentOut[kWentOut] = {};
     // Answers given in the cycle and not yet out, each its length and then
     // its bytes; only the realtime thread touches them.
-    static constexpr std::size_t kReplyRoom = 512;
+    // Room for a download page and an answer (the emulated device's
+    // unasked pages, see InCyclePageAnswer).
+    static constexpr std::size_t kReplyRoom = 4096;
     std::uint8_t mReplies[kReplyRoom] = {};
     std::size_t mRepliesUsed = 0;
 };
