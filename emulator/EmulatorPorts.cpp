@@ -6,6 +6,8 @@
 #include "midi/MIDIBackend.h"
 #include "midi/PortName.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <chrono>
 
@@ -84,6 +86,8 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
             mHeader = header;
             mHeaderKind = kind;
             if (header.page == 0) {
+                mCopies.assign(std::size_t(header.lastPage) + 1, 0);
+                mTaken.assign(std::size_t(header.lastPage) + 1, false);
                 mUploadStart = std::chrono::steady_clock::now();
                 mAnsweredBefore = mCycleAnswer.answered();
                 // What the device sends unasked before its answers goes
@@ -92,6 +96,8 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
                 mUnasked = mDevice.unaskedPages();
                 mUnaskedInCycle = mCycleAnswer.setUnasked(mUnasked);
             }
+            if (header.page < mCopies.size())
+                ++mCopies[header.page];
         }
     const std::uint8_t packetKind =
         mHeaderKind == CMD_FIRMWARE_PAGE_HEADER ? CMD_FIRMWARE_PAGE_DATA : CMD_TEMPOMAP_PAGE_DATA;
@@ -107,6 +113,13 @@ void EmulatorPorts::receiveSysEx(const std::uint8_t* buffer, std::uint32_t bytes
     const bool askedForNext = answers.size() == mUnasked.size() + 1
         && std::equal(mUnasked.begin(), mUnasked.end(), answers.begin())
         && std::equal(next.begin(), next.end(), answers.back().begin(), answers.back().end());
+    if (lastPacket && mHeader.page < mTaken.size())
+        for (const DeviceEmulator::Message& answer : answers)
+            // A completion, confirmed or refused, answers the last page taken.
+            if (answer.size() > std::size_t(SysEx::kCodeOffset)
+                && ((answer[SysEx::kTypeOffset] == MSG_ACK && answer[SysEx::kCodeOffset] == CMD_REQUEST_NEXT_PAGE)
+                    || answer[SysEx::kCodeOffset] == CMD_FIRMWARE_TRANSFER_COMPLETE))
+                mTaken[mHeader.page] = true;
     if (answered) {
         if (askedForNext) {
             if (mVerbose)
@@ -141,9 +154,23 @@ void EmulatorPorts::logUploadTime()
         return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mUploadStart).count();
     const int pages = mHeader.lastPage + 1;
-    QVN_LOG << "emulator: an upload of" << pages << "pages took" << QString::number(seconds, 'f', 2) << "s,"
-            << QString::number(seconds * 1000.0 / pages, 'f', 2) << "ms a page;"
-            << (mCycleAnswer.answered() - mAnsweredBefore) << "answered in the JACK cycle";
+    // What a failed run needs to be understood without the verbose log: the
+    // pages that came more than once and those never taken.
+    const auto again = std::count_if(mCopies.begin(), mCopies.end(), [](int copies) { return copies > 1; });
+    QStringList missing;
+    for (std::size_t page = 0; page < mTaken.size(); ++page)
+        if (!mTaken[page])
+            missing << QString::number(page);
+    QString line = QStringLiteral("emulator: an upload of %1 pages took %2 s, %3 ms a page; %4 answered in the "
+                                  "JACK cycle; %5 came more than once")
+                       .arg(pages)
+                       .arg(seconds, 0, 'f', 2)
+                       .arg(seconds * 1000.0 / pages, 0, 'f', 2)
+                       .arg(mCycleAnswer.answered() - mAnsweredBefore)
+                       .arg(again);
+    if (!missing.isEmpty())
+        line += QStringLiteral("; never taken: ") + missing.join(' ');
+    QVN_LOG << line;
     mUploadStart = std::chrono::steady_clock::time_point();
 }
 

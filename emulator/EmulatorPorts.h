@@ -70,4 +70,8 @@ private:
     // answered in the cycle then: its time a page is logged at its end.
     std::chrono::steady_clock::time_point mUploadStart{};
     std::uint64_t mAnsweredBefore = 0;
+    // Of each page of the upload: how many copies came, and whether the
+    // device took one.
+    std::vector<int> mCopies;
+    std::vector<bool> mTaken;
 };
