@@ -74,8 +74,9 @@ void listDirection(Device& device, const char* direction)
 
 int listPorts()
 {
-    CMIDIInDevice in("quavrint-emulator list");
-    CMIDIOutDevice out("quavrint-emulator list");
+    // One client, closed as the program ends (see PortList in qvn).
+    CMIDIInDevice in("quavrint-emulator list", MIDIBackend::JackClient::Shared);
+    CMIDIOutDevice out("quavrint-emulator list", MIDIBackend::JackClient::Shared);
     print(stdout, QStringLiteral("back end: %1\n").arg(QString::fromStdString(MIDIBackend::apiName(in.api()))));
     listDirection(in, "in");
     listDirection(out, "out");

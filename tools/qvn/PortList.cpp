@@ -4,6 +4,7 @@
 #include "midi/CMIDIOutDevice.h"
 #include "midi/MIDIBackend.h"
 #include "midi/PortName.h"
+#include "midi/RtMidiComms.h"
 
 namespace PortList {
 
@@ -39,8 +40,11 @@ QVector<DeviceList::Port> asDeviceListPorts(const QVector<Port>& ports)
 
 Listing read()
 {
-    CMIDIInDevice in("qvn");
-    CMIDIOutDevice out("qvn");
+    // On JACK the client the session goes on to use: one that libjack has
+    // to close while the server tells it of other clients can hang the
+    // process for good (its notification thread, cancelled, keeps a lock).
+    CMIDIInDevice in(RtMidiComms::kClientName, MIDIBackend::JackClient::Shared);
+    CMIDIOutDevice out(RtMidiComms::kClientName, MIDIBackend::JackClient::Shared);
     Listing listing;
     listing.backEnd = QString::fromStdString(MIDIBackend::apiName(in.api()));
     listing.withoutMidiSystem = in.api() == RtMidi::RTMIDI_DUMMY && out.api() == RtMidi::RTMIDI_DUMMY;
