@@ -2,10 +2,12 @@
 // against quavrint-emulator over a JACK server with the dummy driver:
 // ports, info, backup, sync, clear and update, with a refused page, a device
 // that falls silent and one that never answers, damaged downloads, refused and
-// repeated answers, and an image changed on disk during its update.
+// repeated answers, and an image changed on disk during its update; and one
+// JACK client a run.
 
 #include "support/EmulatorProcess.h"
 #include "support/FirmwareFiles.h"
+#include "support/JackListing.h"
 #include "support/JackServer.h"
 #include "support/QvnFixtures.h"
 #include "support/QvnProcess.h"
@@ -13,7 +15,9 @@
 #include "tempo/TempoMapStore.h"
 #include "transfer/SysExCodec.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -556,6 +560,37 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, pipe + ": The file is not a QVN firmware update: it is not a regular file (a folder, a pipe "
                                  "or a device)\n");
+    }
+
+    // A run of qvn opens one JACK client and keeps it: libjack can hang for
+    // good closing a client while the server tells it of another (its
+    // notification thread, cancelled, keeps a lock), and a listing on
+    // clients of its own that are closed again did that now and then.
+    void oneJackClientARun_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("client");
+        QTest::newRow("qvn ports") << "tools/qvn/qvn" << QStringList{"ports"} << "Quavrint Sync";
+        QTest::newRow("qvn info") << "tools/qvn/qvn" << QStringList{"info"} << "Quavrint Sync";
+        QTest::newRow("qvn sync") << "tools/qvn/qvn" << QStringList{"sync", "SET"} << "Quavrint Sync";
+        QTest::newRow("the emulator's port list")
+            << "quavrint-emulator" << QStringList{"--list-ports"} << "quavrint-emulator list";
+    }
+    void oneJackClientARun()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, client);
+        QVERIFY(startEmulator({}));
+        arguments.replaceInStrings("SET", write("set.qvn", smallSet()));
+        JackListing::ClientWatch watch;
+        QVERIFY(watch.start(mJack.name()));
+        QProcess run;
+        run.start(QDir(qEnvironmentVariable("QVN_BIN_DIR")).filePath(program), arguments);
+        QVERIFY(run.waitForFinished(60000));
+        QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        QCOMPARE(watch.stop(), QStringList{client});
     }
 
     void aDeviceThatIsAbsentOrSilent_data()

@@ -6,13 +6,21 @@
 #include <QDir>
 #include <QProcess>
 
+namespace {
+
+QString helperProgram()
+{
+    return QDir(qEnvironmentVariable("QVN_BIN_DIR")).filePath(QStringLiteral("tests/qvn-test-jack-listing"));
+}
+
+} // namespace
+
 int JackListing::answerMs(const QString& server, int timeoutMs)
 {
     QProcess helper;
     helper.setStandardErrorFile(QProcess::nullDevice());
     ChildProcess::endWithParent(helper);
-    helper.start(QDir(qEnvironmentVariable("QVN_BIN_DIR")).filePath(QStringLiteral("tests/qvn-test-jack-listing")),
-                 {server});
+    helper.start(helperProgram(), {server});
     QByteArray out;
     const QDeadlineTimer deadline(timeoutMs);
     while (!out.contains('\n') && !deadline.hasExpired()) {
@@ -30,4 +38,39 @@ int JackListing::answerMs(const QString& server, int timeoutMs)
     bool ok = false;
     const int ms = out.contains('\n') ? out.trimmed().toInt(&ok) : -1;
     return ok ? ms : -1;
+}
+
+JackListing::ClientWatch::~ClientWatch()
+{
+    stop();
+}
+
+bool JackListing::ClientWatch::start(const QString& server)
+{
+    mHelper.setStandardErrorFile(QProcess::nullDevice());
+    ChildProcess::endWithParent(mHelper);
+    mHelper.start(helperProgram(), {QStringLiteral("--watch"), server});
+    const QDeadlineTimer deadline(10000);
+    while (!mHelper.canReadLine() && !deadline.hasExpired())
+        if (!mHelper.waitForReadyRead(int(deadline.remainingTime())) && mHelper.state() == QProcess::NotRunning)
+            return false;
+    return mHelper.readLine().trimmed() == "ready";
+}
+
+QStringList JackListing::ClientWatch::stop()
+{
+    if (mHelper.state() == QProcess::NotRunning)
+        return QStringList();
+    // Notifications still on their way from the server.
+    mHelper.waitForReadyRead(500);
+    mHelper.closeWriteChannel();
+    if (!mHelper.waitForFinished(2000)) {
+        mHelper.kill();
+        mHelper.waitForFinished();
+    }
+    QStringList came;
+    for (const QByteArray& line : mHelper.readAllStandardOutput().split('\n'))
+        if (line.startsWith('+'))
+            came << QString::fromUtf8(line.mid(1));
+    return came;
 }

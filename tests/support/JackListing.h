@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace JackListing {
 
@@ -10,5 +12,20 @@ namespace JackListing {
 // the test); -1 when the server refused the client or did not answer
 // within `timeoutMs`.
 int answerMs(const QString& server, int timeoutMs);
+
+// The clients that come to the JACK server `server` while it watches, by
+// name, in a program of its own (as above).
+class ClientWatch
+{
+public:
+    ~ClientWatch();
+    // False when the server did not take the watching client within 10 s.
+    bool start(const QString& server);
+    // Ends the watch: every client that came meanwhile, in order.
+    QStringList stop();
+
+private:
+    QProcess mHelper;
+};
 
 } // namespace JackListing
