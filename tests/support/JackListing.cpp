@@ -61,8 +61,9 @@ QStringList JackListing::ClientWatch::stop()
 {
     if (mHelper.state() == QProcess::NotRunning)
         return QStringList();
-    // Notifications still on their way from the server.
-    mHelper.waitForReadyRead(500);
+    // Notifications still on their way from the server: until it is quiet.
+    while (mHelper.waitForReadyRead(300)) {
+    }
     mHelper.closeWriteChannel();
     if (!mHelper.waitForFinished(2000)) {
         mHelper.kill();
