@@ -590,7 +590,11 @@ private slots:
         run.start(QDir(qEnvironmentVariable("QVN_BIN_DIR")).filePath(program), arguments);
         QVERIFY(run.waitForFinished(60000));
         QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
-        QCOMPARE(watch.stop(), QStringList{client});
+        // Those of our programs, whatever the name (a port listing or a
+        // patchbay may come and go meanwhile).
+        const QStringList ours = watch.stop().filter(
+            QRegularExpression(QStringLiteral("^(qvn|Quavrint Sync|quavrint-emulator)(?!-test-)")));
+        QCOMPARE(ours, QStringList{client});
     }
 
     void aDeviceThatIsAbsentOrSilent_data()

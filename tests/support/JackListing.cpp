@@ -61,8 +61,10 @@ QStringList JackListing::ClientWatch::stop()
 {
     if (mHelper.state() == QProcess::NotRunning)
         return QStringList();
-    // Notifications still on their way from the server: until it is quiet.
-    while (mHelper.waitForReadyRead(300)) {
+    // Notifications still on their way from the server: until it is quiet,
+    // or for a while where other programs' clients come and go all along.
+    const QDeadlineTimer longest(3000);
+    while (mHelper.waitForReadyRead(300) && !longest.hasExpired()) {
     }
     mHelper.closeWriteChannel();
     if (!mHelper.waitForFinished(2000)) {

@@ -14,7 +14,7 @@ namespace JackListing {
 int answerMs(const QString& server, int timeoutMs);
 
 // The clients that come to the JACK server `server` while it watches, by
-// name, in a program of its own (as above).
+// name, in a program of its own (as above); other programs' among them.
 class ClientWatch
 {
 public:
