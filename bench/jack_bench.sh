@@ -12,6 +12,24 @@ bench_needs() {
   command -v jackd >/dev/null || { echo "$name: jackd is missing (scripts/install-deps.sh run)" >&2; exit 2; }
 }
 
+# bench_load: keeps every core busy (stress-ng when installed, otherwise a
+# busy loop per core) until the clean-up; says how in `load`.
+bench_load() {
+  local cores
+  cores=$(nproc)
+  if command -v stress-ng >/dev/null; then
+    stress-ng --cpu "$cores" --quiet &
+    pids+=($!)
+    load="stress-ng --cpu $cores"
+  else
+    for _ in $(seq "$cores"); do
+      (while :; do :; done) &
+      pids+=($!)
+    done
+    load="$cores busy loops"
+  fi
+}
+
 tmp=$(mktemp -d)
 pids=()
 cleanup() {

@@ -28,18 +28,7 @@ for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 
 (while :; do jack_lsp -p >/dev/null 2>&1; sleep 0.1; done) &
 pids+=($!)
-cores=$(nproc)
-if command -v stress-ng >/dev/null; then
-  stress-ng --cpu "$cores" --quiet &
-  pids+=($!)
-  load="stress-ng --cpu $cores"
-else
-  for _ in $(seq "$cores"); do
-    (while :; do :; done) &
-    pids+=($!)
-  done
-  load="$cores busy loops"
-fi
+bench_load
 
 completed=0
 pageTimes=()

@@ -26,20 +26,7 @@ for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 "$emulator" --write-sample-firmware "$tmp/fw.bin" --sample-size 1048576 >/dev/null
 
 load="a quiet machine"
-if [ -n "${QVN_LOAD:-}" ]; then
-  cores=$(nproc)
-  if command -v stress-ng >/dev/null; then
-    stress-ng --cpu "$cores" --quiet &
-    pids+=($!)
-    load="stress-ng --cpu $cores"
-  else
-    for _ in $(seq "$cores"); do
-      (while :; do :; done) &
-      pids+=($!)
-    done
-    load="$cores busy loops"
-  fi
-fi
+[ -z "${QVN_LOAD:-}" ] || bench_load
 
 failed=0
 # One update against a device started with the options given; prints its time.

@@ -83,6 +83,20 @@ class DeviceWindowTest : public QObject
             qWarning("the emulator said:\n%s", qPrintable(mDevice->output()));
         return shown;
     }
+    // An update of three pages at its second, on a device in boot mode that
+    // answers no page after the first.
+    void startStalledUpdate()
+    {
+        mDevice = std::make_unique<EmulatedDevice>(Transport::InProcess);
+        DeviceEmulatorOptions options;
+        options.bootMode = true;
+        options.silentAfterPage = 0;
+        QVERIFY(mDevice->start(options));
+        showWindow();
+        QVERIFY(waitForPage());
+        updateFirmware(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress()->labelText().contains("Page 2 of 3"), kDeviceMs);
+    }
     // The device plugged in, the window shown, and the device's page on it.
     bool connectWindow(const DeviceEmulatorOptions& options)
     {
@@ -361,15 +375,9 @@ private slots:
     // name, tells the page it is at.
     void closingDuringAnUpdate()
     {
-        mDevice = std::make_unique<EmulatedDevice>(Transport::InProcess);
-        DeviceEmulatorOptions options;
-        options.bootMode = true;
-        options.silentAfterPage = 0;
-        QVERIFY(mDevice->start(options));
-        showWindow();
-        QVERIFY(waitForPage());
-        updateFirmware(3000);
-        QTRY_VERIFY_WITH_TIMEOUT(progress()->labelText().contains("Page 2 of 3"), kDeviceMs);
+        startStalledUpdate();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(progress()->labelText().startsWith("Data transfer in progress\n"));
         QCOMPARE(progress()->windowTitle(), QStringLiteral("Quavrint Sync"));
         QVERIFY(!firmwarePage()->isEnabled());
@@ -401,15 +409,9 @@ private slots:
     // complete, and the image stays for "Update".
     void stoppedFromTheProgress()
     {
-        mDevice = std::make_unique<EmulatedDevice>(Transport::InProcess);
-        DeviceEmulatorOptions options;
-        options.bootMode = true;
-        options.silentAfterPage = 0;
-        QVERIFY(mDevice->start(options));
-        showWindow();
-        QVERIFY(waitForPage());
-        updateFirmware(3000);
-        QTRY_VERIFY_WITH_TIMEOUT(progress()->labelText().contains("Page 2 of 3"), kDeviceMs);
+        startStalledUpdate();
+        if (QTest::currentTestFailed())
+            return;
         mDialogs->clear();
         mDialogs->answerQuestion(true);
         QTest::keyClick(progress(), Qt::Key_Escape);
